@@ -121,7 +121,7 @@ std::string DescribeCamera(const CameraConfig& c) {
 }
 
 std::vector<CameraConfig> MakeFleet(const CameraConfig& base, int count, std::optional<Answers> forced,
-                                    std::optional<Ipv4> firstIp) {
+                                    std::optional<Ipv4> firstIp, std::uint8_t series) {
     std::uint32_t next = firstIp ? (std::uint32_t{(*firstIp)[0]} << 24) | (std::uint32_t{(*firstIp)[1]} << 16) |
                                        (std::uint32_t{(*firstIp)[2]} << 8) | std::uint32_t{(*firstIp)[3]}
                                  : 0;
@@ -132,7 +132,7 @@ std::vector<CameraConfig> MakeFleet(const CameraConfig& base, int count, std::op
         auto index = static_cast<std::uint32_t>(i + 1);
         c.mac = {0x02,
                  0xfe,
-                 0x00,
+                 series,
                  static_cast<std::uint8_t>(index >> 16),
                  static_cast<std::uint8_t>(index >> 8),
                  static_cast<std::uint8_t>(index)};

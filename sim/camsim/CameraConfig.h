@@ -77,8 +77,9 @@ const char* AnswersName(Answers answers);
 int PrefixLength(const Ipv4& netmask); // -1 unless the mask is contiguous
 std::string DescribeCamera(const CameraConfig& config);
 
-// N cameras derived from one: distinct MACs 02:fe:00:xx:xx:xx and addresses 10.x.y.z with mask
+// N cameras derived from one: distinct MACs 02:fe:SS:xx:xx:xx (SS the series, so that two fleets
+// on one bench differ) and addresses 10.x.y.z with mask
 // 255.0.0.0, or, from firstIp on, consecutive addresses that skip host octets 0 and 255 with the
 // base's mask and gateway. The family alternates generic/maker unless a single family is forced.
 std::vector<CameraConfig> MakeFleet(const CameraConfig& base, int count, std::optional<Answers> forced,
-                                    std::optional<Ipv4> firstIp = std::nullopt);
+                                    std::optional<Ipv4> firstIp = std::nullopt, std::uint8_t series = 0);

@@ -38,6 +38,7 @@ struct CommandLine {
     std::string iface;
     int fleet = 0;
     int fleetWeb = 0;
+    int fleetSeries = 0;
     std::string fleetBase;
     bool junk = false;
     bool flood = false;
@@ -147,7 +148,8 @@ bool buildCameras(const CommandLine& line, bool familyGiven, std::vector<CameraC
             return false;
         first = ip;
     }
-    out = MakeFleet(base, line.fleet, familyGiven ? std::optional(base.answers) : std::nullopt, first);
+    out = MakeFleet(base, line.fleet, familyGiven ? std::optional(base.answers) : std::nullopt, first,
+                    static_cast<std::uint8_t>(line.fleetSeries));
     if (first && out.back().ip < out.front().ip) {
         std::fprintf(stderr, "camsim: --fleet-base %s: %d addresses run past 255.255.255.254\n", line.fleetBase.c_str(),
                      line.fleet);
@@ -189,6 +191,10 @@ int run(int argc, char** argv) {
                    "fleet addresses count up from this one, skipping x.x.x.0 and x.x.x.255, and report --mask and "
                    "--gateway (e.g. 192.168.1.1 next to a host at 192.168.0.10/16)")
         ->needs(fleetOption);
+    app.add_option("--fleet-series", line.fleetSeries,
+                   "the third byte of the fleet's MACs (02:fe:S:...), so that two fleets on one bench differ")
+        ->needs(fleetOption)
+        ->check(CLI::Range(0, 255));
     app.add_option("--fleet-web", line.fleetWeb,
                    "the first M fleet cameras also serve the CGIs like a single camera, each on port --web-port of "
                    "its own address, which this process adds to --iface (with the prefix of its mask) and removes "

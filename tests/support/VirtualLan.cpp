@@ -23,12 +23,19 @@ VirtualLan::VirtualLan(const Options& options) : m_id(testsupport::UniqueId()) {
                           " --host-ip " + ShellQuote(options.hostIp);
     if (options.secondAdapter)
         command += " --second-adapter";
+    if (!options.secondIp.empty())
+        command += " --second-ip " + ShellQuote(options.secondIp);
+    if (options.loop)
+        command += " --loop";
     if (!options.hostRate.empty())
         command += " --host-rate " + ShellQuote(options.hostRate);
     if (options.idleCameras)
         command += " --idle";
     for (const std::string& camera : options.cameras)
         command += " --camera " + ShellQuote(camera);
+    // Numbered after the first card's, in the order given.
+    for (const std::string& camera : options.secondCameras)
+        command += " --camera2 " + ShellQuote(camera);
     std::string output;
     int rc = RunCommand(command + " 2>&1", &output);
     if (rc != 0) {

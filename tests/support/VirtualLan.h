@@ -11,7 +11,7 @@ class VirtualLan {
 public:
     struct Options {
         std::vector<std::string> cameras; // flashwell-camsim arguments, one entry per camera
-        bool secondAdapter = false;       // a second host adapter with no cameras behind it
+        bool secondAdapter = false;       // a second host adapter, eth1, on a bridge of its own
         std::string hostIp = "192.168.0.10/24";
         // What the host's resolv.conf names: the host itself answers ping; a silent address
         // plays the isolated bench whose name server never answers.
@@ -20,6 +20,9 @@ public:
         std::string hostRate{};
         // The simulators at idle priority, so that a benchmark measures the tool, not the cameras.
         bool idleCameras = false;
+        std::string secondIp{};                   // eth1's address; empty: 10.99.0.10/24
+        std::vector<std::string> secondCameras{}; // cameras behind eth1 (implies the second adapter)
+        bool loop = false; // the two bridges joined, as a cable between two switches: cameras answer on both
     };
 
     // Why namespaces cannot be built here, or empty when they can.
