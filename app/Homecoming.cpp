@@ -22,7 +22,7 @@ Text who(const Target& camera) {
 
 } // namespace
 
-std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card) {
+std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card, const std::set<std::string>& siblings) {
     CameraNetwork& network = m_parts.network;
     RestoreJournal& journal = m_parts.journal;
     std::string problem;
@@ -33,7 +33,7 @@ std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card) {
     }
     for (const PendingRoute& r : pending.routes) {
         // Another front end that is running now owns its entries; only a dead run's are leftovers.
-        if (r.owner.Alive())
+        if (r.owner.Alive() || siblings.count(r.adapter) != 0)
             continue;
         // The entry says where to look; what is removed is only a route with our mark, and only
         // while no job holds the card.
@@ -59,7 +59,7 @@ std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card) {
     request->workflow = Workflow::Homecoming;
     request->adapter = card;
     for (const PendingRestore& r : pending.restores) {
-        if (r.owner.Alive())
+        if (r.owner.Alive() || siblings.count(r.adapter) != 0)
             continue;
         Target t;
         t.mac = r.mac;

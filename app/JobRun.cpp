@@ -110,11 +110,12 @@ Result<AddressRange> CTarnDlg::autoIpRange(const std::string& startText, const s
                                     {startText, endText})};
     if (const auto& saved = m_card.SavedAdapterConfig(); saved && !saved->addresses.empty())
         ParseIpv4(saved->addresses.front(), range.network);
-    // Addresses already held: by any listed camera and by the host.
+    // Addresses already held: by any listed camera and by the host, on any of its cards (a camera
+    // given another card's address could never be reached: the host keeps that address for itself).
     for (const DeviceInfo& record : m_discovery.Records())
         range.taken.insert(record.ip);
-    if (const HostAdapter* adapter = m_discovery.ChosenAdapter(); adapter)
-        if (Ipv4 own{}; ParseIpv4(adapter->address, own))
+    for (const HostAdapter& adapter : m_discovery.Adapters().adapters)
+        if (Ipv4 own{}; ParseIpv4(adapter.address, own))
             range.taken.insert(own);
     return range;
 }
@@ -123,7 +124,7 @@ JobAdapter CTarnDlg::jobAdapter() const {
     const HostAdapter* adapter = m_discovery.ChosenAdapter();
     if (!adapter)
         return {};
-    return {adapter->interfaceName, adapter->address, adapter->index, adapter->hardwareAddress};
+    return {adapter->interfaceName, adapter->address, adapter->index, adapter->hardwareAddress, m_platform.bindToCard};
 }
 
 std::optional<Press> CTarnDlg::press(Workflow workflow, const JobInputs& inputs) const {

@@ -49,6 +49,10 @@ struct ControllerPlatform {
     // The stored login: the window starts with it and "Set Login..." and the presets write it.
     // None: the built-in login, and nothing is stored.
     std::shared_ptr<LoginStore> logins = nullptr;
+    // Several cards in one run, a controller each: every camera is spoken to through its own card,
+    // and what an earlier run left on the other cards is theirs to put right.
+    bool bindToCard = false;
+    std::set<std::string> siblingCards{};
 };
 
 // Whether an upgrade flashes, or only asks each camera and says what it would do.

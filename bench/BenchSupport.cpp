@@ -7,10 +7,30 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
+
+int RunBench(const char* name, int (*body)(int, char**), int argc, char** argv) {
+    try {
+        return body(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        return 1;
+    }
+}
+
+double RateBits(const std::string& rate) {
+    static const std::regex form("([0-9]+)(bit|kbit|mbit|gbit)");
+    std::smatch m;
+    if (!std::regex_match(rate, m, form))
+        return 0;
+    const double number = std::stod(m[1].str());
+    const std::string unit = m[2].str();
+    return number * (unit == "kbit" ? 1e3 : unit == "mbit" ? 1e6 : unit == "gbit" ? 1e9 : 1);
+}
 
 std::string WriteBenchImage(const std::string& folder, const std::string& digits, std::size_t mib) {
     constexpr std::size_t kMiB = std::size_t{1024} * 1024;

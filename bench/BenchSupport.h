@@ -10,6 +10,12 @@
 // slices so that the benchmark's own memory does not hide the tool's peak. Returns its path.
 std::string WriteBenchImage(const std::string& folder, const std::string& digits, std::size_t mib);
 
+// Runs a benchmark's body; what it throws is said as "name: what" with exit status 1.
+int RunBench(const char* name, int (*body)(int, char**), int argc, char** argv);
+
+// Bits per second of a rate as tc reads it (decimal units: 8mbit, 100mbit); 0 when it is not one.
+double RateBits(const std::string& rate);
+
 // A field of /proc/self/status in KiB, such as "VmHWM:" (the peak) or "VmRSS:"; -1 when missing.
 long StatusKiB(const char* field);
 

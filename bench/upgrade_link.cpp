@@ -25,17 +25,6 @@
 
 namespace {
 
-// Bits per second of a rate as tc reads it (decimal units); 0 when it is not one.
-double rateBits(const std::string& rate) {
-    static const std::regex form("([0-9]+)(bit|kbit|mbit|gbit)");
-    std::smatch m;
-    if (!std::regex_match(rate, m, form))
-        return 0;
-    const double number = std::stod(m[1].str());
-    const std::string unit = m[2].str();
-    return number * (unit == "kbit" ? 1e3 : unit == "mbit" ? 1e6 : unit == "gbit" ? 1e9 : 1);
-}
-
 // A counter of the host namespace's TCP statistics (/proc/net/snmp), e.g. RetransSegs.
 long tcpCounter(const VirtualLan& lan, const std::string& name) {
     int rc = -1;
@@ -113,7 +102,7 @@ int run(int argc, char** argv) {
     const std::size_t mib = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 4;
     const std::string rate = argc > 3 ? argv[3] : "8mbit";
     std::vector<std::string> extra(argv + std::min(argc, 4), argv + argc);
-    const double bits = rateBits(rate);
+    const double bits = RateBits(rate);
     if (n < 1 || n > 500 || mib < 1 || bits <= 0) {
         std::fprintf(stderr,
                      "usage: upgrade_link [--tcp NAME] [N 1-500] [IMAGE_MIB] [RATE e.g. 8mbit] [CLI OPTION...]\n");
@@ -242,10 +231,5 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "upgrade_link: %s\n", e.what());
-        return 1;
-    }
+    return RunBench("upgrade_link", run, argc, argv);
 }

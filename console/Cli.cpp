@@ -117,8 +117,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                          "output version information and exit");
     help->Describe(app.add_option("--adapter", o.adapter,
                                   "network card: interface name, description or position in the list of "
-                                  "\"adapters\""),
-                   "NAME|POSITION", "the first card with an IPv4 address");
+                                  "\"adapters\"; several separated by commas, or all-wired (every wired card "
+                                  "that is up). Each card's cameras are worked on through it, its job beside "
+                                  "the others', and --parallel counts per card"),
+                   "NAME|POSITION[,...]", "the first card with an IPv4 address");
     CLI::Option* user = app.add_option("--user", o.user,
                                        "camera login name. Without --user and a password, the login stored by the "
                                        "window's \"Set Login...\" (the keyring) is used where there is one");

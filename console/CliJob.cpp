@@ -1,12 +1,14 @@
-// The console front end's run of one command: the adapter, the search, the selection, the
-// workflow with its progress, and what is printed and reported at the end.
+// The console front end's run of one command: the cards, the search on each, the selection, the
+// workflow with its progress (each card's job at once), and what is printed and reported at the end.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,12 +23,12 @@
 
 namespace {
 
-// What the command line asks of the job: the cameras by MAC, the login, the image read already,
-// the range (the window's defaults when none is given).
-JobInputs inputsOf(CTarnDlg& dlg, const Options& o, const Login& login, const std::vector<int>& rows,
+// What the command line asks of one card's job: its cameras by MAC, the login, the image read
+// already, the range (the window's defaults when none is given).
+JobInputs inputsOf(const Options& o, const Login& login, std::vector<Mac> cameras,
                    std::shared_ptr<const FirmwareImage> image) {
     JobInputs inputs;
-    inputs.selected = MacsAtRows(dlg.Discovery().List(), rows);
+    inputs.selected = std::move(cameras);
     inputs.login = login;
     inputs.image = std::move(image);
     if (inputs.image)
@@ -36,89 +38,68 @@ JobInputs inputsOf(CTarnDlg& dlg, const Options& o, const Login& login, const st
     return inputs;
 }
 
+// The run's list on the event stream: each camera as the search lists it, with its card.
+void saySeen(EventStream& events, const std::vector<CTarnDlg*>& cards) {
+    const RunListing listing = ListCameras(cards);
+    std::vector<ListRow> rows;
+    std::vector<std::string> on;
+    for (const ListedCamera& camera : listing.rows) {
+        rows.push_back(camera.row);
+        on.push_back(CardName(*camera.card));
+    }
+    events.Seen(rows, on);
+}
+
 // Waits for seconds to pass, saying on the event stream each camera as the search lists it; false
 // when a stop signal came first.
-bool pause(double seconds, CTarnDlg& dlg, EventStream* events) {
+bool pause(double seconds, const std::vector<CTarnDlg*>& cards, EventStream* events) {
     for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
          std::chrono::steady_clock::now() < end;) {
         if (StopSignal() != 0)
             return false;
         if (events)
-            events->Seen(dlg.Discovery().List().Rows());
+            saySeen(*events, cards);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (events)
-        events->Seen(dlg.Discovery().List().Rows());
+        saySeen(*events, cards);
     return StopSignal() == 0;
-}
-
-// The job's end on the event stream: how its cameras ended, by outcome.
-void sayEnded(EventStream& events, CTarnDlg& dlg, Workflow workflow, const std::vector<int>& rows) {
-    std::map<std::string, std::size_t> outcomes;
-    std::size_t failed = 0;
-    for (const Mac& mac : MacsAtRows(dlg.Discovery().List(), rows)) {
-        const auto outcome = dlg.Fleet().Outcome(mac);
-        const OutcomeKind kind = outcome ? outcome->kind : OutcomeKind::NotStarted;
-        ++outcomes[OutcomeName(kind)];
-        failed += IsFailure(kind) ? 1 : 0;
-    }
-    events.Ended(workflow, rows.size(), outcomes, failed);
 }
 
 // How long a stop signal may wait to be seen while a job runs.
 constexpr auto kStopSeenWithin = std::chrono::milliseconds(50);
 
-// Waits for the job's end, showing its progress; false when a stop signal came first.
-bool waitForWorkflow(CTarnDlg& dlg, ConsoleProgress& progress) {
-    while (!dlg.Jobs().Threads().WaitForAll(kStopSeenWithin) && StopSignal() == 0)
+bool allJobsEnded(const std::vector<CTarnDlg*>& cards) {
+    bool ended = true;
+    for (CTarnDlg* card : cards)
+        ended = card->Jobs().Threads().WaitForAll(kStopSeenWithin / cards.size()) && ended;
+    return ended;
+}
+
+// Waits for every card's job to end, showing their progress; false when a stop signal came first.
+bool waitForWorkflow(const std::vector<CTarnDlg*>& cards, ConsoleProgress& progress) {
+    while (!allJobsEnded(cards) && StopSignal() == 0)
         progress.Tick();
     progress.Finish();
     if (StopSignal() != 0)
         return false;
-    dlg.Jobs().Threads().JoinAll();
+    for (CTarnDlg* card : cards)
+        card->Jobs().Threads().JoinAll();
     return true;
 }
 
-// A stop signal: the cameras that can hear it are sent home and the rest journalled (stopping
-// does both), then the list says where each camera's job stood.
-int stopped(CTarnDlg& dlg, const CliWindow& window, const Options& o, std::ostream& out, std::ostream& err,
-            EventStream* events) {
-    const int signal = StopSignal();
-    err << "flashwell-cli: "
-        << window.Say(Text("Console", QT_TRANSLATE_NOOP("Console", "stopped by signal %1"), {std::to_string(signal)}))
-        << "\n";
-    dlg.Jobs().Stop();
-    dlg.Jobs().Threads().JoinAll();
-    PrintDevices(dlg, o, out, window.Translate(), nullptr, events);
-    if (!o.report.empty()) {
-        try {
-            WriteReport(o.report, dlg.Fleet().Records().Records());
-        } catch (const UsageError& e) {
-            if (!e.message.empty())
-                err << "flashwell-cli: " << e.message << "\n"; // the signal stays the reason for the exit
-        }
-    }
-    dlg.OnCancel();
-    return 128 + signal;
-}
-
-ConsoleProgress::Style progressStyle(const Options& o) {
+ConsoleProgress::Style progressStyle(const Options& o, std::size_t cards) {
+    // A frame redrawn in place follows one card's job; several cards' jobs are printed as lines.
     if (::isatty(STDERR_FILENO))
-        return ConsoleProgress::Style::Redraw;
+        return cards == 1 ? ConsoleProgress::Style::Redraw : ConsoleProgress::Style::Events;
     return o.progress ? ConsoleProgress::Style::Events : ConsoleProgress::Style::None;
 }
 
-// The card to search on: the one asked for, with an address.
-int adapterOf(const Options& o, const CTarnDlg::Platform& platform) {
+// The cards to search on: the one asked for (or the default), several, or every wired one.
+std::vector<int> adaptersOf(const Options& o, const CTarnDlg::Platform& platform) {
     HostAdapterList list =
         EnumerateHostAdapters(platform.readAdapters ? platform.readAdapters() : ReadSystemAdapters());
-    int choice = ResolveAdapter(list, o.adapter);
-    if (choice < 0)
-        throw UsageError{"no connected network adapter to search on"};
-    if (list.adapters[static_cast<std::size_t>(choice)].address.empty())
-        throw UsageError{"network adapter \"" + list.adapters[static_cast<std::size_t>(choice)].description +
-                         "\" has no IPv4 address"};
-    return choice;
+    return ResolveAdapters(list, o.adapter);
 }
 
 // The image is read once, before anything is sent: every camera gets these bytes.
@@ -133,17 +114,86 @@ std::shared_ptr<const FirmwareImage> imageOf(const Options& o) {
     return std::move(loaded.Value());
 }
 
-// One run of a command against the network: what its parts share.
+// The run's controllers, one per chosen card, each with a clock of its own so that stopping one
+// card's waits leaves the others' alone.
+struct Controllers {
+    std::vector<std::unique_ptr<Clock>> clocks;
+    std::vector<std::unique_ptr<CTarnDlg>> owned;
+    std::vector<CTarnDlg*> cards;
+
+    Controllers(const std::vector<int>& choices, CliWindow& window, const CTarnDlg::Platform& platform) {
+        const HostAdapterList list =
+            EnumerateHostAdapters(platform.readAdapters ? platform.readAdapters() : ReadSystemAdapters());
+        for (int choice : choices) {
+            // The console's login comes from its own options, or from the store as the session decides.
+            CTarnDlg::Platform own = platform;
+            own.logins = nullptr;
+            if (choices.size() > 1) {
+                own.bindToCard = true;
+                for (int other : choices)
+                    if (other != choice)
+                        own.siblingCards.insert(list.adapters[static_cast<std::size_t>(other)].interfaceName);
+            }
+            clocks.push_back(std::make_unique<Clock>(Clock::ScaleFromEnvironment()));
+            owned.push_back(std::make_unique<CTarnDlg>(window, *clocks.back(), own));
+            cards.push_back(owned.back().get());
+        }
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            cards[i]->OnInitDialog(choices[i]);
+    }
+};
+
+// One run of a command against the network, over its cards: what its parts share.
 struct Session {
     const Options& o;
     std::ostream& out;
     std::ostream& err;
     CliWindow& window;
     EventStream* stream;
-    CTarnDlg& dlg;
+    const std::vector<CTarnDlg*>& cards;
     Login login{o.user, o.password};
+    std::set<Mac> doublesSaid;
 
-    int stop() { return stopped(dlg, window, o, out, err, stream); }
+    bool severalCards() const { return cards.size() > 1; }
+
+    // A stop signal: the cameras that can hear it are sent home and the rest journalled (stopping
+    // does both), then the list says where each camera's job stood.
+    int stop() {
+        const int signal = StopSignal();
+        err << "flashwell-cli: "
+            << window.Say(
+                   Text("Console", QT_TRANSLATE_NOOP("Console", "stopped by signal %1"), {std::to_string(signal)}))
+            << "\n";
+        for (CTarnDlg* card : cards)
+            card->Jobs().Stop();
+        for (CTarnDlg* card : cards)
+            card->Jobs().Threads().JoinAll();
+        PrintDevices(cards, o, out, window.Translate(), nullptr, stream);
+        if (!o.report.empty()) {
+            try {
+                WriteReport(o.report, records());
+            } catch (const UsageError& e) {
+                if (!e.message.empty())
+                    err << "flashwell-cli: " << e.message << "\n"; // the signal stays the reason for the exit
+            }
+        }
+        cancel();
+        return 128 + signal;
+    }
+
+    void cancel() {
+        for (CTarnDlg* card : cards)
+            card->OnCancel();
+    }
+
+    std::vector<CameraRecord> records() const {
+        std::vector<CameraRecord> all;
+        for (CTarnDlg* card : cards) {
+            std::vector<CameraRecord> own = card->Fleet().Records().Records();
+            all.insert(all.end(), own.begin(), own.end());
+        }
+        return all;
+    }
 
     // The start-up's own lines, which the window shows under its list (the console window passes
     // the start-up's notes on to no one: these are they).
@@ -151,6 +201,13 @@ struct Session {
         err << "flashwell-cli: " << window.Say(line) << "\n";
         if (stream)
             stream->Note(line, NoteKind::StartUp);
+    }
+
+    // A camera seen on two cards is said once, when a search first lists it so.
+    void sayDoubles() {
+        for (const auto& [mac, note] : ListCameras(cards).doubles)
+            if (doublesSaid.insert(mac).second)
+                say(note);
     }
 
     // The login the command line gave; without one, the stored login where there is one.
@@ -167,8 +224,16 @@ struct Session {
     // Cameras an earlier run left away are seen home before this run's job may touch the card;
     // false when a stop signal came first.
     bool startUp() {
-        if (!dlg.Jobs().RightsNote().empty())
-            say(dlg.Jobs().RightsNote());
+        // What the rights allow holds for every card alike.
+        if (!cards.front()->Jobs().RightsNote().empty())
+            say(cards.front()->Jobs().RightsNote());
+        for (CTarnDlg* card : cards)
+            if (!startUp(*card))
+                return false;
+        return true;
+    }
+
+    bool startUp(CTarnDlg& dlg) {
         if (dlg.Jobs().Threads().AnyRunning())
             err << "flashwell-cli: "
                 << window.Say(Text("Console", QT_TRANSLATE_NOOP("Console", "sending home the cameras an earlier job "
@@ -190,7 +255,7 @@ struct Session {
         JobOptions options;
         options.allowOtherModels = o.allowModelMismatch;
         options.skipCurrent = o.skipCurrent;
-        options.parallel = o.parallel;
+        options.parallel = o.parallel; // each card's job takes this many at once
         options.firstWave = o.canary;
         options.rebootTimeout = Clock::Milliseconds(static_cast<long long>(o.rebootTimeout * 1000));
         dlg.Jobs().SetOptions(options);
@@ -199,56 +264,142 @@ struct Session {
         return true;
     }
 
-    // The rows the command works on.
-    std::vector<int> selection() {
-        const bool retryFailed = o.select == "failed" && o.workflow != Workflow::CheckVersion;
-        std::vector<int> selected =
-            retryFailed ? ResolveSelection(dlg, FailedLastTime(dlg, *o.workflow, err), &err)
-                        : ResolveSelection(dlg, o.select.empty() || o.select == "failed" ? "all" : o.select);
-        if (o.workflow != Workflow::CheckVersion && selected.empty())
-            throw UsageError{dlg.Discovery().List().GetItemCount() == 0
-                                 ? "nothing to work on: no camera answered the search"
-                                 : "nothing to work on: no camera is selected"};
-        if (o.workflow == Workflow::CheckVersion && !o.selectGiven) {
-            selected.clear(); // the check asks every listed camera, as the window does
-            for (int r = 0; r < dlg.Discovery().List().GetItemCount(); ++r)
-                selected.push_back(r);
+    // The cameras that failed in each card's newest job of the workflow; with several cards, a card
+    // without one is said and left out.
+    std::string failedLastTime() {
+        if (!severalCards())
+            return FailedLastTime(*cards.front(), *o.workflow, err);
+        std::string macs;
+        for (CTarnDlg* card : cards) {
+            try {
+                const std::string failed = FailedLastTime(*card, *o.workflow, err);
+                macs += (macs.empty() ? "" : ",") + failed;
+            } catch (const UsageError& e) {
+                err << "flashwell-cli: " << e.message << "\n";
+            }
         }
-        return selected;
+        if (macs.empty())
+            throw UsageError{std::string("--select failed: no camera failed in the newest ") +
+                             WorkflowName(*o.workflow) + " on any of the cards"};
+        return macs;
     }
 
-    // Presses the command's button and waits for the job's end; the exit status when a stop signal
-    // came first, which the progress still follows while the cameras are sent home.
-    std::optional<int> work(const std::vector<int>& selected, std::shared_ptr<const FirmwareImage> image) {
-        ConsoleProgress progress(dlg, selected, err, progressStyle(o), window.Translate(), stream);
-        const JobInputs inputs = inputsOf(dlg, o, login, selected, std::move(image));
-        PressWorkflow(dlg, *o.workflow, inputs, o.dryRun ? UpgradeMode::DryRun : UpgradeMode::Flash);
-        if (!waitForWorkflow(dlg, progress))
+    // The cameras the command works on, by MAC, in the run's list order.
+    std::vector<Mac> selection() {
+        const std::vector<ListedCamera> rows = ListCameras(cards).rows;
+        const bool retryFailed = o.select == "failed" && o.workflow != Workflow::CheckVersion;
+        std::vector<int> selected =
+            retryFailed ? ResolveSelection(rows, failedLastTime(), &err)
+                        : ResolveSelection(rows, o.select.empty() || o.select == "failed" ? "all" : o.select);
+        if (o.workflow != Workflow::CheckVersion && selected.empty())
+            throw UsageError{rows.empty() ? "nothing to work on: no camera answered the search"
+                                          : "nothing to work on: no camera is selected"};
+        if (o.workflow == Workflow::CheckVersion && !o.selectGiven)
+            selected = ResolveSelection(rows, "all"); // the check asks every listed camera, as the window does
+        std::vector<Mac> macs;
+        macs.reserve(selected.size());
+        for (int r : selected)
+            macs.push_back(rows[static_cast<std::size_t>(r)].row.mac());
+        return macs;
+    }
+
+    // Presses the command's button on each card that lists a selected camera and waits for every
+    // job's end; the exit status when a stop signal came first, which the progress still follows
+    // while the cameras are sent home.
+    std::optional<int> work(const std::vector<Mac>& selected, const std::shared_ptr<const FirmwareImage>& image) {
+        const std::vector<ListedCamera> rows = ListCameras(cards).rows;
+        std::vector<ConsoleProgress::Card> jobs;
+        std::vector<std::vector<Mac>> cameras;
+        for (CTarnDlg* card : cards) {
+            ConsoleProgress::Card job{card, {}};
+            std::vector<Mac> macs;
+            for (const Mac& mac : selected) {
+                const auto it =
+                    std::find_if(rows.begin(), rows.end(), [&](const ListedCamera& c) { return c.row.mac() == mac; });
+                if (it != rows.end() && it->card == card) {
+                    job.rows.push_back(card->Discovery().List().RowOf(mac));
+                    macs.push_back(mac);
+                }
+            }
+            // One card presses even with nothing selected: its job says what there is to do.
+            if (!macs.empty() || !severalCards()) {
+                jobs.push_back(std::move(job));
+                cameras.push_back(std::move(macs));
+            }
+        }
+        if (jobs.empty()) { // a check with none listed on any card: the first card says so
+            jobs.push_back({cards.front(), {}});
+            cameras.emplace_back();
+        }
+        ConsoleProgress progress(jobs, err, progressStyle(o, cards.size()), window.Translate(), stream);
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            PressWorkflow(*jobs[i].dlg, *o.workflow, inputsOf(o, login, cameras[i], image),
+                          o.dryRun ? UpgradeMode::DryRun : UpgradeMode::Flash);
+        if (!waitForWorkflow(cards, progress))
             return stop();
         return std::nullopt;
     }
 
+    // Why a card's press did nothing; a refusal the job's message already printed is not printed
+    // twice. One card: the refusal is the run's usage error. Several: each is said, and the run
+    // goes on to its list.
+    bool refused() {
+        bool any = false;
+        for (CTarnDlg* card : cards) {
+            const Text why = card->Jobs().LastRefusal();
+            if (why.empty())
+                continue;
+            any = true;
+            const std::string said = window.Said(why.English()) ? std::string() : window.Say(why);
+            if (!severalCards())
+                throw UsageError{said};
+            if (!said.empty())
+                err << "flashwell-cli: " << CardName(*card) << ": " << said << "\n";
+        }
+        return any;
+    }
+
+    // The job's end on the event stream: how its cameras ended, by outcome.
+    void sayEnded(const std::vector<Mac>& selected) {
+        std::map<std::string, std::size_t> outcomes;
+        std::size_t failed = 0;
+        const std::vector<ListedCamera> rows = ListCameras(cards).rows;
+        for (const Mac& mac : selected) {
+            const auto it =
+                std::find_if(rows.begin(), rows.end(), [&](const ListedCamera& c) { return c.row.mac() == mac; });
+            const auto outcome = it == rows.end() ? std::nullopt : it->card->Fleet().Outcome(mac);
+            const OutcomeKind kind = outcome ? outcome->kind : OutcomeKind::NotStarted;
+            ++outcomes[OutcomeName(kind)];
+            failed += IsFailure(kind) ? 1 : 0;
+        }
+        stream->Ended(*o.workflow, selected.size(), outcomes, failed);
+    }
+
     // The closing list, the report and the exit status.
-    int finish(const std::vector<int>& selected) {
-        bool anyFailed = PrintDevices(dlg, o, out, window.Translate(), o.dryRun ? &selected : nullptr, stream);
+    int finish(const std::vector<Mac>& selected) {
+        const std::vector<ListedCamera> rows = ListCameras(cards).rows;
+        std::vector<int> planned;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (std::find(selected.begin(), selected.end(), rows[r].row.mac()) != selected.end())
+                planned.push_back(static_cast<int>(r));
+        bool anyFailed = PrintDevices(cards, o, out, window.Translate(), o.dryRun ? &planned : nullptr, stream);
         // The closing search lists cameras afresh: a camera the range had no address for is failed
         // only in its record.
-        if (o.workflow == Workflow::AutoIp) {
-            const auto records = dlg.Fleet().Records().Records();
-            anyFailed = anyFailed ||
-                        std::any_of(records.begin(), records.end(), [](const CameraRecord& r) { return r.failed; });
-        }
+        const std::vector<CameraRecord> all = records();
+        if (o.workflow == Workflow::AutoIp)
+            anyFailed =
+                anyFailed || std::any_of(all.begin(), all.end(), [](const CameraRecord& r) { return r.failed; });
         if (!o.report.empty())
-            WriteReport(o.report, dlg.Fleet().Records().Records());
+            WriteReport(o.report, all);
         if (o.dryRun) {
             // Exit 0 only when every selected camera would be flashed.
-            anyFailed = std::any_of(selected.begin(), selected.end(), [&](int r) {
-                const auto d = dlg.Discovery().CopyAt(r);
-                const Plan plan = PlanOf(d ? dlg.Fleet().Outcome(d->mac) : std::nullopt);
-                return plan != Plan::Flash && plan != Plan::Current;
-            });
+            anyFailed = planned.size() < selected.size() || std::any_of(planned.begin(), planned.end(), [&](int r) {
+                            const ListedCamera& camera = rows[static_cast<std::size_t>(r)];
+                            const Plan plan = PlanOf(camera.card->Fleet().Outcome(camera.row.mac()));
+                            return plan != Plan::Flash && plan != Plan::Current;
+                        });
         }
-        dlg.OnCancel();
+        cancel();
         return anyFailed ? kExitFailedCamera : kExitOk;
     }
 };
@@ -256,7 +407,7 @@ struct Session {
 } // namespace
 
 int RunCommand(const Options& o, const CTarnDlg::Platform& platform, std::ostream& out, std::ostream& err) {
-    const int choice = adapterOf(o, platform);
+    const std::vector<int> choices = adaptersOf(o, platform);
     const std::shared_ptr<const FirmwareImage> image = imageOf(o);
     CliWindow window(err);
     std::optional<EventStream> events;
@@ -264,32 +415,28 @@ int RunCommand(const Options& o, const CTarnDlg::Platform& platform, std::ostrea
         events.emplace(out);
     EventStream* stream = events ? &*events : nullptr;
     window.StreamTo(stream);
-    Clock clock(Clock::ScaleFromEnvironment());
-    // The console's login comes from its own options, or from the store as the session decides.
-    CTarnDlg::Platform own = platform;
-    own.logins = nullptr;
-    CTarnDlg dlg(window, clock, own);
-    dlg.OnInitDialog(choice);
-    Session run{o, out, err, window, stream, dlg};
+    Controllers controllers(choices, window, platform);
+    Session run{o, out, err, window, stream, controllers.cards, {o.user, o.password}, {}};
     run.takeStoredLogin(platform.logins.get());
     // Replies keep arriving after the requests; the wait is the collection window.
-    if (!run.startUp() || !pause(o.wait, dlg, stream))
+    if (!run.startUp() || !pause(o.wait, run.cards, stream))
         return run.stop();
+    run.sayDoubles();
     if (!o.workflow) {
-        bool anyFailed = PrintDevices(dlg, o, out, window.Translate(), nullptr, stream);
-        dlg.OnCancel();
+        bool anyFailed = PrintDevices(run.cards, o, out, window.Translate(), nullptr, stream);
+        run.cancel();
         return anyFailed ? kExitFailedCamera : kExitOk;
     }
-    const std::vector<int> selected = run.selection();
+    const std::vector<Mac> selected = run.selection();
     if (const auto stoppedWith = run.work(selected, image))
         return *stoppedWith;
-    if (stream && dlg.Jobs().LastRefusal().empty())
-        sayEnded(*stream, dlg, *o.workflow, selected);
-    // A refusal the job's message already printed is not printed twice.
-    if (const Text why = dlg.Jobs().LastRefusal(); !why.empty())
-        throw UsageError{window.Said(why.English()) ? std::string() : window.Say(why)};
+    const bool refused = run.refused();
+    if (stream && !refused)
+        run.sayEnded(selected);
     // Re-addressing ends with a Search: collect its replies as well.
-    if (o.workflow == Workflow::AutoIp && !pause(o.wait, dlg, stream))
+    if (o.workflow == Workflow::AutoIp && !pause(o.wait, run.cards, stream))
         return run.stop();
-    return run.finish(selected);
+    run.sayDoubles();
+    const int status = run.finish(selected);
+    return refused ? kExitUsage : status;
 }

@@ -21,6 +21,9 @@ std::string dumpJson(const nlohmann::json& j) {
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The Card column: an interface name is at most 15 characters.
+constexpr std::size_t kCardWidth = 17;
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -85,35 +88,73 @@ int PrintAdapters(const HostAdapterList& list, const Options& o, std::ostream& o
     return kExitOk;
 }
 
-bool PrintDevices(CTarnDlg& dlg, const Options& o, std::ostream& out, const Text::Translate& translate,
-                  const std::vector<int>* planned, EventStream* events) {
-    const std::vector<ListRow> rows = dlg.Discovery().List().Rows();
+std::string CardName(const CTarnDlg& card) {
+    const HostAdapter* a = card.Discovery().ChosenAdapter();
+    return a ? a->interfaceName : std::string();
+}
+
+RunListing ListCameras(const std::vector<CTarnDlg*>& cards) {
+    RunListing listing;
+    std::map<Mac, std::size_t> at;
+    std::map<Mac, std::vector<std::string>> seenOn;
+    for (CTarnDlg* card : cards)
+        for (ListRow& row : card->Discovery().List().Rows()) {
+            seenOn[row.mac()].push_back(CardName(*card));
+            auto [it, first] = at.emplace(row.mac(), listing.rows.size());
+            if (first)
+                listing.rows.push_back({std::move(row), card});
+            else if (row.listedAt < listing.rows[it->second].row.listedAt)
+                listing.rows[it->second] = {std::move(row), card};
+        }
+    for (const ListedCamera& camera : listing.rows) {
+        const std::vector<std::string>& on = seenOn[camera.row.mac()];
+        if (on.size() < 2)
+            continue;
+        std::string others;
+        for (const std::string& name : on)
+            if (name != CardName(*camera.card))
+                others += (others.empty() ? "" : ", ") + name;
+        listing.doubles.emplace(
+            camera.row.mac(),
+            Text("Console",
+                 QT_TRANSLATE_NOOP("Console", "%1 (%2) answered on %3 as well: listed once, on %4, whose reply came "
+                                              "first (a loop between the cards' switches?)"),
+                 {Printable(CellText(camera.row, 1)), CellText(camera.row, 3), others, CardName(*camera.card)}));
+    }
+    return listing;
+}
+
+bool PrintDevices(const std::vector<CTarnDlg*>& cards, const Options& o, std::ostream& out,
+                  const Text::Translate& translate, const std::vector<int>* planned, EventStream* events) {
+    const std::vector<ListedCamera> rows = ListCameras(cards).rows;
     bool anyFailed = false;
-    for (const ListRow& row : rows)
-        anyFailed = anyFailed || row.Failed();
+    for (const ListedCamera& camera : rows)
+        anyFailed = anyFailed || camera.row.Failed();
     auto isPlanned = [&](std::size_t r) {
         return planned && std::find(planned->begin(), planned->end(), static_cast<int>(r)) != planned->end();
     };
     // A camera left away from home is no clean success, whatever its Status says of its work.
-    auto awayAt = [&](const ListRow& row) -> std::optional<std::string> {
-        const auto outcome = dlg.Fleet().Outcome(row.mac());
+    auto awayAt = [&](const ListedCamera& camera) -> std::optional<std::string> {
+        const auto outcome = camera.card->Fleet().Outcome(camera.row.mac());
         return outcome ? outcome->leftAt : std::nullopt;
     };
     // A search did nothing to any camera: the start-up's homecoming says for itself who is away.
     if (o.workflow.has_value())
-        for (const ListRow& row : rows)
-            anyFailed = anyFailed || awayAt(row).has_value();
+        for (const ListedCamera& camera : rows)
+            anyFailed = anyFailed || awayAt(camera).has_value();
     if (o.json || events) {
         nlohmann::json devices = nlohmann::json::array();
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            nlohmann::json d = {{"idx", CellText(rows[r], 0)},        {"name", CellText(rows[r], 1)},
-                                {"ip", CellText(rows[r], 2)},         {"mac", CellText(rows[r], 3)},
-                                {"status", rows[r].status.English()}, {"failed", rows[r].Failed()}};
+            const ListRow& row = rows[r].row;
+            CTarnDlg& card = *rows[r].card;
+            nlohmann::json d = {{"idx", CellText(row, 0)}, {"name", CellText(row, 1)},       {"ip", CellText(row, 2)},
+                                {"mac", CellText(row, 3)}, {"status", row.status.English()}, {"failed", row.Failed()},
+                                {"card", CardName(card)}};
             const auto away = awayAt(rows[r]);
             d["away"] = away ? nlohmann::json(*away) : nlohmann::json(nullptr);
             if (planned) {
-                auto known = dlg.Fleet().Facts(rows[r].mac());
-                d["plan"] = isPlanned(r) ? nlohmann::json(PlanName(PlanOf(dlg.Fleet().Outcome(rows[r].mac()))))
+                auto known = card.Fleet().Facts(row.mac());
+                d["plan"] = isPlanned(r) ? nlohmann::json(PlanName(PlanOf(card.Fleet().Outcome(row.mac()))))
                                          : nlohmann::json(nullptr);
                 d["model"] = known ? nlohmann::json(known->model) : nlohmann::json(nullptr);
                 d["version"] = known ? nlohmann::json(known->version) : nlohmann::json(nullptr);
@@ -121,34 +162,54 @@ bool PrintDevices(CTarnDlg& dlg, const Options& o, std::ostream& out, const Text
             devices.push_back(d);
         }
         nlohmann::json adapter = nullptr;
-        if (const HostAdapter* a = dlg.Discovery().ChosenAdapter())
-            adapter = adapterJson(*a, dlg.Discovery().AdapterIndex());
+        nlohmann::json adapters = nlohmann::json::array();
+        for (const CTarnDlg* card : cards)
+            if (const HostAdapter* a = card->Discovery().ChosenAdapter())
+                adapters.push_back(adapterJson(*a, card->Discovery().AdapterIndex()));
+        if (!adapters.empty())
+            adapter = adapters.front();
+        nlohmann::json document = {{"adapter", adapter}, {"devices", devices}};
+        // The first card stays "adapter", where scripts of one card look for it.
+        if (cards.size() > 1)
+            document["adapters"] = adapters;
         if (events)
-            events->Summary({{"adapter", adapter}, {"devices", devices}});
+            events->Summary(document);
         else
-            out << dumpJson({{"adapter", adapter}, {"devices", devices}}) << "\n";
+            out << dumpJson(document) << "\n";
         return anyFailed;
     }
+    // With several cards, each row's card goes before its Status.
+    const bool cardColumn = cards.size() > 1;
     static const std::size_t widths[] = {6, 20, 17, 19, 0};
     std::string header;
-    for (int c = 0; c < kColumnCount; ++c)
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c == StatusColumn && cardColumn)
+            header += PadToColumns(Text("Console", QT_TRANSLATE_NOOP("Console", "Card")).In(translate), kCardWidth);
         header += c < 4 ? PadToColumns(ColumnTitle(c).In(translate), widths[c]) : ColumnTitle(c).In(translate);
+    }
     out << header << "\n";
     // Names and the rest came from the network: no control character reaches the terminal.
-    for (const ListRow& row : rows) {
+    for (const ListedCamera& camera : rows) {
+        const ListRow& row = camera.row;
         std::string line;
         for (int c = 0; c < 4; ++c)
             line += PadToColumns(Printable(CellText(row, c)), widths[c]);
+        if (cardColumn)
+            line += PadToColumns(Printable(CardName(*camera.card)), kCardWidth);
         const std::string said = row.status.In(translate);
         const std::string failed = Text("Console", QT_TRANSLATE_NOOP("Console", "[failed]")).In(translate);
         line += Printable(said) + (row.Failed() ? (said.empty() ? failed : " " + failed) : "");
-        if (const auto away = awayAt(row))
+        if (const auto away = awayAt(camera))
             line += " " + Text("Console", QT_TRANSLATE_NOOP("Console", "[still away at %1]"), {*away}).In(translate);
         // A row with an empty Status ends at its MAC address, without the padding after it.
         out << line.erase(line.find_last_not_of(' ') + 1) << "\n";
     }
-    const Text card = dlg.Discovery().ChosenAdapter() ? Text(Printable(dlg.Discovery().ChosenAdapter()->description))
-                                                      : Text("Console", QT_TRANSLATE_NOOP("Console", "no adapter"));
+    std::string described;
+    for (const CTarnDlg* card : cards)
+        if (const HostAdapter* a = card->Discovery().ChosenAdapter())
+            described += (described.empty() ? "" : ", ") + Printable(a->description);
+    const Text card =
+        !described.empty() ? Text(described) : Text("Console", QT_TRANSLATE_NOOP("Console", "no adapter"));
     const Text count = rows.size() == 1 ? Text("Console", QT_TRANSLATE_NOOP("Console", "1 camera on %1"), {card})
                                         : Text("Console", QT_TRANSLATE_NOOP("Console", "%1 cameras on %2"),
                                                {std::to_string(rows.size()), card});

@@ -22,6 +22,40 @@ int ResolveAdapter(const HostAdapterList& list, const std::string& choice) {
     throw UsageError{"no network adapter \"" + choice + "\"; \"flashwell-cli adapters\" lists them"};
 }
 
+std::vector<int> ResolveAdapters(const HostAdapterList& cards, const std::string& choice) {
+    std::vector<int> chosen;
+    if (choice == "all-wired") {
+        for (std::size_t i = 0; i < cards.adapters.size(); ++i)
+            if (cards.adapters[i].wiredUp && !cards.adapters[i].address.empty())
+                chosen.push_back(static_cast<int>(i));
+        if (chosen.empty())
+            throw UsageError{"--adapter all-wired: no wired network card is up with an IPv4 address"};
+        return chosen;
+    }
+    // None given: the default card alone.
+    std::vector<std::string> names;
+    std::stringstream list(choice);
+    for (std::string item; std::getline(list, item, ',');)
+        if (!TrimSpaces(item).empty())
+            names.push_back(TrimSpaces(item));
+    if (choice.empty())
+        names.emplace_back();
+    else if (names.empty())
+        throw UsageError{"--adapter names no card"};
+    for (const std::string& name : names) {
+        const int card = ResolveAdapter(cards, name);
+        if (card < 0)
+            throw UsageError{"no connected network adapter to search on"};
+        if (cards.adapters[static_cast<std::size_t>(card)].address.empty())
+            throw UsageError{"network adapter \"" + cards.adapters[static_cast<std::size_t>(card)].description +
+                             "\" has no IPv4 address"};
+        chosen.push_back(card);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    return chosen;
+}
+
 std::string FailedLastTime(CTarnDlg& dlg, Workflow workflow, std::ostream& err) {
     const HostAdapter* card = dlg.Discovery().ChosenAdapter();
     const std::string cardName = card ? card->interfaceName : "";
@@ -47,8 +81,8 @@ std::string FailedLastTime(CTarnDlg& dlg, Workflow workflow, std::ostream& err) 
     return macs;
 }
 
-std::vector<int> ResolveSelection(CTarnDlg& dlg, const std::string& select, std::ostream* missingOk) {
-    auto rows = dlg.Discovery().List().Rows();
+std::vector<int> ResolveSelection(const std::vector<ListedCamera>& rows, const std::string& select,
+                                  std::ostream* missingOk) {
     std::vector<int> chosen;
     if (select == "all") {
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -62,7 +96,9 @@ std::vector<int> ResolveSelection(CTarnDlg& dlg, const std::string& select, std:
         int found = -1;
         Mac mac;
         if (ParseMacArgument(item, mac)) {
-            found = dlg.Discovery().List().RowOf(mac);
+            const auto it = std::find_if(rows.begin(), rows.end(),
+                                         [&](const ListedCamera& camera) { return camera.row.mac() == mac; });
+            found = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
         } else if (!item.empty() && item.size() <= 6 && item.find_first_not_of("0123456789") == std::string::npos) {
             std::size_t r = std::stoul(item);
             if (r < rows.size())

@@ -53,8 +53,9 @@ void EventStream::write(const char* kind, const nlohmann::ordered_json& fields) 
     m_out.flush();
 }
 
-void EventStream::Seen(const std::vector<ListRow>& rows) {
-    for (const ListRow& row : rows) {
+void EventStream::Seen(const std::vector<ListRow>& rows, const std::vector<std::string>& cards) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const ListRow& row = rows[r];
         {
             std::lock_guard guard(m_lock);
             const std::string ip = IpText(row.device);
@@ -66,7 +67,8 @@ void EventStream::Seen(const std::vector<ListRow>& rows) {
         write("seen", {{"idx", CellText(row, 0)},
                        {"name", NameText(row.device)},
                        {"ip", IpText(row.device)},
-                       {"mac", MacText(row.device)}});
+                       {"mac", MacText(row.device)},
+                       {"card", r < cards.size() ? cards[r] : std::string()}});
     }
 }
 

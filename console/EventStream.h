@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/TarnWindow.h"
 #include "discovery/ListModel.h"
@@ -14,8 +15,8 @@
 // --events: one JSON object a line on standard output as things happen, so that a fleet script or
 // a log pipeline can follow a job without reading the text meant for people. Every object has
 // "event" and "time" (UTC, milliseconds); the rest of its fields are fixed by its kind:
-//   seen     idx name ip mac                    a camera the search listed (again where its address
-//                                               changed, as after auto-ip)
+//   seen     idx name ip mac card               a camera the search listed (again where its address
+//                                               changed, as after auto-ip), and the card it is on
 //   started  mac name                           its turn in the job has come
 //   phase    mac name phase percent status      it entered a phase, or went on a tenth of it
 //   outcome  mac name outcome failed status     its end in the job
@@ -28,8 +29,9 @@ class EventStream {
 public:
     explicit EventStream(std::ostream& out) : m_out(out) {}
 
-    // The rows not yet said, or listed at another address than last said, in list order.
-    void Seen(const std::vector<ListRow>& rows);
+    // The rows not yet said, or listed at another address than last said, in list order; cards[r]
+    // is the interface row r is listed on.
+    void Seen(const std::vector<ListRow>& rows, const std::vector<std::string>& cards);
     void Job(const Target& camera, const JobEvent& event);
     void Note(const Text& text, NoteKind kind);
     // What a message box of the window would say.

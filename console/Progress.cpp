@@ -112,10 +112,10 @@ std::optional<std::string> ProgressLog::Line(const Target& camera, const JobEven
     return ProgressEvent(when, camera.displayName, FormatMac(camera.mac), status->text.In(m_translate));
 }
 
-ConsoleProgress::ConsoleProgress(CTarnDlg& dlg, std::vector<int> rows, std::ostream& err, Style style,
-                                 Text::Translate translate, EventStream* stream)
-    : m_dlg(dlg), m_list(dlg.Discovery().List()), m_rows(std::move(rows)), m_err(err), m_style(style),
-      m_translate(std::move(translate)), m_events(std::make_shared<Events>(m_translate)) {
+ConsoleProgress::ConsoleProgress(std::vector<Card> cards, std::ostream& err, Style style, Text::Translate translate,
+                                 EventStream* stream)
+    : m_cards(std::move(cards)), m_err(err), m_style(style), m_translate(std::move(translate)),
+      m_events(std::make_shared<Events>(m_translate)) {
     std::tie(m_width, m_height) = terminalSize();
     // Too small a screen for a frame: the changes as lines, which it scrolls through.
     if (m_style == Style::Redraw && (m_height < kLeastRedrawHeight || m_width < kLeastRedrawWidth))
@@ -123,28 +123,32 @@ ConsoleProgress::ConsoleProgress(CTarnDlg& dlg, std::vector<int> rows, std::ostr
     const bool lines = m_style == Style::Events;
     if (!lines && !stream)
         return;
-    if (lines)
-        for (int row : m_rows) {
-            if (auto shown = m_list.Row(row))
-                m_events->log.Follow(shown->mac(), shown->status.English());
-        }
-    // Every change is caught as the job reports it, so a Status that shows for a moment is not missed.
-    // The stream outlives the controller, whose end joins the job's thread.
-    m_dlg.Fleet().SetJobListener([events = m_events, lines, stream](const Target& camera, const JobEvent& event) {
-        if (stream)
-            stream->Job(camera, event);
-        if (!lines)
-            return;
-        std::lock_guard guard(events->lock);
-        if (auto line = events->log.Line(camera, event, std::chrono::system_clock::now()))
-            events->lines.push_back(std::move(*line));
-    });
+    for (const Card& card : m_cards) {
+        if (lines)
+            for (int row : card.rows) {
+                if (auto shown = card.dlg->Discovery().List().Row(row))
+                    m_events->log.Follow(shown->mac(), shown->status.English());
+            }
+        // Every change is caught as the job reports it, so a Status that shows for a moment is not
+        // missed. The stream outlives the controller, whose end joins the job's thread.
+        card.dlg->Fleet().SetJobListener(
+            [events = m_events, lines, stream](const Target& camera, const JobEvent& event) {
+                if (stream)
+                    stream->Job(camera, event);
+                if (!lines)
+                    return;
+                std::lock_guard guard(events->lock);
+                if (auto line = events->log.Line(camera, event, std::chrono::system_clock::now()))
+                    events->lines.push_back(std::move(*line));
+            });
+    }
     m_listening = true;
 }
 
 ConsoleProgress::~ConsoleProgress() {
     if (m_listening)
-        m_dlg.Fleet().SetJobListener(nullptr);
+        for (const Card& card : m_cards)
+            card.dlg->Fleet().SetJobListener(nullptr);
 }
 
 void ConsoleProgress::Tick() {
@@ -177,16 +181,24 @@ void ConsoleProgress::Finish() {
 
 void ConsoleProgress::redraw() {
     std::tie(m_width, m_height) = terminalSize();
-    const std::vector<ListRow> rows = m_list.Rows();
     std::vector<ProgressCamera> cameras;
-    for (int row : m_rows) {
-        if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
-            continue;
-        const ListRow& shown = rows[static_cast<std::size_t>(row)];
-        cameras.push_back({shown, m_dlg.Fleet().Outcome(shown.mac()).has_value()});
+    std::string summary;
+    for (const Card& card : m_cards) {
+        const std::vector<ListRow> rows = card.dlg->Discovery().List().Rows();
+        for (int row : card.rows) {
+            if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
+                continue;
+            const ListRow& shown = rows[static_cast<std::size_t>(row)];
+            cameras.push_back({shown, card.dlg->Fleet().Outcome(shown.mac()).has_value()});
+        }
+        // Each card's job counts for itself; with several, each count says its card.
+        const std::string count = card.dlg->Fleet().ProgressText().In(m_translate);
+        const HostAdapter* adapter = card.dlg->Discovery().ChosenAdapter();
+        summary += m_cards.size() == 1
+                       ? count
+                       : (summary.empty() ? "" : "; ") + (adapter ? adapter->interfaceName : "") + ": " + count;
     }
-    const std::vector<std::string> lines =
-        ProgressFrame(cameras, m_dlg.Fleet().ProgressText().In(m_translate), m_width, m_height, m_translate);
+    const std::vector<std::string> lines = ProgressFrame(cameras, summary, m_width, m_height, m_translate);
     // Back to the first line drawn last time, every line written anew, and what is left of a
     // taller frame cleared.
     std::string frame;

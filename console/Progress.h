@@ -72,9 +72,17 @@ class ConsoleProgress {
 public:
     enum class Style { None, Redraw, Events };
 
-    // events: where the job's events go as well, as JSON lines; none without --events.
+    // One card's job: its controller and the rows it follows in that card's list.
+    struct Card {
+        CTarnDlg* dlg = nullptr;
+        std::vector<int> rows;
+    };
+    // events: where the jobs' events go as well, as JSON lines; none without --events.
+    ConsoleProgress(std::vector<Card> cards, std::ostream& err, Style style, Text::Translate translate = {},
+                    EventStream* events = nullptr);
     ConsoleProgress(CTarnDlg& dlg, std::vector<int> rows, std::ostream& err, Style style,
-                    Text::Translate translate = {}, EventStream* events = nullptr);
+                    Text::Translate translate = {}, EventStream* events = nullptr)
+        : ConsoleProgress(std::vector<Card>{{&dlg, std::move(rows)}}, err, style, std::move(translate), events) {}
     ~ConsoleProgress();
     ConsoleProgress(const ConsoleProgress&) = delete;
     ConsoleProgress& operator=(const ConsoleProgress&) = delete;
@@ -87,9 +95,7 @@ public:
 private:
     void redraw();
 
-    CTarnDlg& m_dlg;
-    ListModel& m_list;
-    std::vector<int> m_rows;
+    std::vector<Card> m_cards;
     std::ostream& m_err;
     Style m_style;
     std::size_t m_width;
@@ -106,5 +112,5 @@ private:
         ProgressLog log;
     };
     std::shared_ptr<Events> m_events;
-    bool m_listening = false;
+    bool m_listening = false; // on every card's job
 };

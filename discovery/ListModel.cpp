@@ -73,6 +73,7 @@ int ListModel::AppendRow(const DeviceInfo& device) {
         row = static_cast<int>(m_rows.size());
         ListRow added;
         added.device = device;
+        added.listedAt = std::chrono::steady_clock::now();
         m_rows.push_back(std::move(added));
         m_rowOf.emplace(device.mac, row); // the first row of a MAC keeps it, as the table does
         m_changed.insert(row);

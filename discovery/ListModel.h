@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@ struct ListRow {
     DeviceInfo device{}; // device.mac is the row's key: selection, sorting and the front ends go by it
     Text status;
     std::optional<double> progress; // 0..1 while a progress or countdown Status shows; none otherwise
+    // When its first reply was listed: of two cards that both see a camera, the first lists it.
+    std::chrono::steady_clock::time_point listedAt{};
 
     const Mac& mac() const { return device.mac; }
     bool Failed() const { return device.failed != 0; } // the red mark: the last job failed it

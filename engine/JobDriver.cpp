@@ -32,11 +32,11 @@ TaskPool::Options poolOptions(const JobRequest& request, std::size_t threadLimit
     return o;
 }
 
-CameraAddress addressOf(const Target& camera, const std::string& host, const Login& login) {
+CameraAddress addressOf(const Target& camera, const std::string& host, const JobRequest& request) {
     // Ports outside 1..65535 cannot be dialled; the camera's default is 80.
     const int p = camera.webPort;
-    return {host, static_cast<std::uint16_t>(p > 0 && p < 65536 ? p : 80), CutUtf8(login.user, 31),
-            CutUtf8(login.password, 31)};
+    return {host, static_cast<std::uint16_t>(p > 0 && p < 65536 ? p : 80), CutUtf8(request.login.user, 31),
+            CutUtf8(request.login.password, 31), request.adapter.bound ? request.adapter.interfaceName : ""};
 }
 
 } // namespace
@@ -154,17 +154,17 @@ Input JobDriver::execute(const Job::Call& call) {
     const StopRequested stop = [this] { return stopRequested(); };
     if (const auto* q = std::get_if<step::Query>(&action)) {
         input::Queried answer;
-        answer.result = network.QueryFirmwareInfo(addressOf(camera, q->host, r.login), answer.info, stop);
+        answer.result = network.QueryFirmwareInfo(addressOf(camera, q->host, r), answer.info, stop);
         return answer;
     }
     if (const auto* u = std::get_if<step::Upload>(&action)) {
         input::UploadAnswered answer;
-        answer.result = network.UploadFirmware(addressOf(camera, u->host, r.login), r.image->body, answer.reply, stop);
+        answer.result = network.UploadFirmware(addressOf(camera, u->host, r), r.image->body, answer.reply, stop);
         return answer;
     }
     if (const auto* reset = std::get_if<step::Reset>(&action)) {
         input::ResetAnswered answer;
-        answer.result = network.RequestFactoryReset(addressOf(camera, reset->host, r.login), answer.reply, stop);
+        answer.result = network.RequestFactoryReset(addressOf(camera, reset->host, r), answer.reply, stop);
         return answer;
     }
     if (std::holds_alternative<step::Move>(action))

@@ -55,6 +55,9 @@ struct JobAdapter {
     std::string address; // its IPv4 address, the search requests' source
     unsigned index = 0;
     Mac mac{}; // seeds its choice of link-local addresses (RFC 3927)
+    // Several cards in one run: every camera is spoken to through its own card, since the
+    // routing table cannot tell two segments of one subnet apart.
+    bool bound = false;
 };
 
 // The re-addressing's range, as the two fields gave it, and what must not be handed out.

@@ -14,7 +14,8 @@ HostAdapterList EnumerateHostAdapters(const std::vector<AdapterData>& system) {
             continue;
         Trace("Description = %s\n", a.description.c_str());
         Trace("Index = %u\n", a.index);
-        HostAdapter entry{a.description, {}, a.index, a.interfaceName, a.hardwareAddress};
+        HostAdapter entry{
+            a.description, {}, a.index, a.interfaceName, a.hardwareAddress, !a.wireless && *a.netConnectionStatus == 2};
         if (a.ipEnabled && defaultPosition == -1)
             defaultPosition = static_cast<int>(list.adapters.size());
         for (const std::string& address : a.ipAddresses) {

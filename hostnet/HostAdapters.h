@@ -19,6 +19,7 @@ struct AdapterData {
     std::vector<std::string> ipAddresses;          // IPv4 and IPv6 mixed, in the system's order
     bool dhcpEnabled = false;                      // an IPv4 address holds a finite lease
     std::array<std::uint8_t, 6> hardwareAddress{}; // the card's Ethernet address; zero when it has none
+    bool wireless = false;                         // an 802.11 card
 };
 
 // One "Network Card" entry; entry i is list row i.
@@ -28,6 +29,7 @@ struct HostAdapter {
     unsigned index = 0;
     std::string interfaceName;
     std::array<std::uint8_t, 6> hardwareAddress{};
+    bool wiredUp = false; // not wireless, and up with carrier: a card "all-wired" takes
 };
 
 struct HostAdapterList {

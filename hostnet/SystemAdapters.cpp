@@ -70,6 +70,8 @@ std::vector<AdapterData> ReadSystemAdapters() {
         if (nl_addr* hardware = rtnl_link_get_addr(link); hardware && nl_addr_get_len(hardware) == 6)
             std::memcpy(a.hardwareAddress.data(), nl_addr_get_binary_addr(hardware), 6);
         unsigned flags = rtnl_link_get_flags(link);
+        std::error_code noSysfs;
+        a.wireless = sysfs && std::filesystem::exists("/sys/class/net/" + a.interfaceName + "/wireless", noSysfs);
         if (sysfs && isBluetooth(a.interfaceName))
             a.pnpDeviceId = "BTH\\" + a.interfaceName;
         if ((flags & IFF_LOOPBACK) == 0)

@@ -66,6 +66,14 @@
         <source>sending home the cameras an earlier job left at link-local addresses</source>
         <translation>正在将之前作业留在链路本地地址的设备送回原地址</translation>
     </message>
+    <message>
+        <source>%1 (%2) answered on %3 as well: listed once, on %4, whose reply came first (a loop between the cards&apos; switches?)</source>
+        <translation>%1 (%2) 在 %3 上也有应答：只列出一次，在先应答的 %4 上（两块网卡的交换机之间有环路？）</translation>
+    </message>
+    <message>
+        <source>Card</source>
+        <translation>网卡</translation>
+    </message>
 </context>
 <context>
     <name>Note</name>

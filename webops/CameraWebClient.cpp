@@ -124,6 +124,9 @@ RequestResult perform(const CameraAddress& camera, const char* object, Exchange&
     std::string url = "http://" + camera.host + ":" + std::to_string(camera.port) + object;
     std::string user = cut31(camera.user), password = cut31(camera.password);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    const std::string card = "if!" + camera.card;
+    if (!camera.card.empty())
+        curl_easy_setopt(curl, CURLOPT_INTERFACE, card.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");

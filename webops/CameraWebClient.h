@@ -23,6 +23,9 @@ struct CameraAddress {
     std::uint16_t port = 80;
     std::string user; // at most 31 characters are used
     std::string password;
+    // The card to speak through, whatever the routing table says; empty: where the route leads.
+    // Two cards on one subnet each reach only their own cameras this way.
+    std::string card{};
 };
 
 // What an upload's exchange showed besides its result.

@@ -164,6 +164,17 @@ TEST(CameraWebClient, QueryResultRules) {
         closed.port = 1;
         EXPECT_EQ(QueryFirmwareInfo(closed, info), RequestResult::NoReply);
     }
+    {
+        // Spoken to through its card: the one it is on answers, a card the host lacks reaches nothing.
+        RawListener l({ok(kThreeLines)});
+        CameraAddress onLoopback = at(l);
+        onLoopback.card = "lo";
+        EXPECT_EQ(QueryFirmwareInfo(onLoopback, info), RequestResult::ModelAndVersion);
+        RawListener m({ok(kThreeLines)});
+        CameraAddress elsewhere = at(m);
+        elsewhere.card = "fwnosuch0";
+        EXPECT_EQ(QueryFirmwareInfo(elsewhere, info), RequestResult::NoReply);
+    }
 }
 
 // A camera that trickled its answer once held a query, and with it the job, for ever.

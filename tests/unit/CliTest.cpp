@@ -17,6 +17,7 @@
 #include "console/Cli.h"
 #include "console/CliOptions.h"
 #include "console/CliOutput.h"
+#include "console/CliSelect.h"
 #include "console/CliWindow.h"
 #include "console/EventStream.h"
 #include "console/Password.h"
@@ -125,6 +126,24 @@ TEST(CliTest, HugeAdapterPositionIsAUsageError) {
     CliResult r;
     EXPECT_NO_THROW(r = run({"--adapter", "99999999999999999999999", "search"}, kUnaddressed));
     EXPECT_EQ(r.code, 2);
+}
+
+TEST(CliTest, SeveralCardsByNameOrEveryWiredOneThatIsUp) {
+    AdapterData wifi = adapter("wlan0", true, {"10.0.0.5"});
+    wifi.wireless = true;
+    AdapterData unplugged = adapter("eth2", true, {"10.1.0.5"});
+    unplugged.netConnectionStatus = 7;
+    const HostAdapterList cards =
+        EnumerateHostAdapters({adapter("eth0", true, {"192.168.0.10"}), wifi, adapter("eth1", true, {"192.168.0.11"}),
+                               unplugged, adapter("eth3", false, {"fe80::3"})});
+    ASSERT_EQ(cards.adapters.size(), 5u);
+    EXPECT_EQ(ResolveAdapters(cards, "all-wired"), (std::vector<int>{0, 2})) << "no Wi-Fi, no card without carrier";
+    EXPECT_EQ(ResolveAdapters(cards, "eth1, eth0,eth1"), (std::vector<int>{0, 2})) << "in list order, each once";
+    EXPECT_EQ(ResolveAdapters(cards, ""), (std::vector<int>{0})) << "none given: the default alone";
+    EXPECT_EQ(ResolveAdapters(cards, "wlan0,2"), (std::vector<int>{1, 2})) << "named, a card is taken as it is";
+    for (const char* bad : {"eth0,eth3", "eth0,nosuch", " , "})
+        EXPECT_THROW(ResolveAdapters(cards, bad), UsageError) << bad;
+    EXPECT_THROW(ResolveAdapters(EnumerateHostAdapters({wifi}), "all-wired"), UsageError);
 }
 
 // --json adapters threw json type_error 316 on an adapter description that is not valid UTF-8.
@@ -434,7 +453,7 @@ TEST(CliTest, EventLinesAreJsonWhateverTheNamesHold) {
     std::ostringstream out;
     EventStream events(out);
     const ListRow cam = row("Cam\xff\x01", {192, 168, 0, 20}, "");
-    events.Seen({cam, cam});
+    events.Seen({cam, cam}, {});
     events.Note(Text(), NoteKind::Job);
     events.Note(Note("%1 of %2 done, %3 failed", {"1", "2", "0"}), NoteKind::Progress);
     events.Note(Note("Nothing was done: %1.", {Note("no camera is selected")}), NoteKind::Refusal);
