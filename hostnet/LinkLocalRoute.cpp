@@ -59,21 +59,37 @@ rtnl_route* buildRoute(unsigned ifindex) {
 // Which route to 169.254.0.0/16 through the interface the main table holds: none, another's, ours.
 enum class Held { None, Other, Ours, Unreadable };
 
+// Calls each with every IPv4 route the kernel dumps. Not through a cache: libnl keys a route by
+// its destination alone, so a cache keeps one of two routes to 169.254.0.0/16 on two cards.
+template <typename Each> bool forEachRoute(nl_sock* sock, Each each) {
+    rtmsg request{};
+    request.rtm_family = AF_INET;
+    if (nl_send_simple(sock, RTM_GETROUTE, NLM_F_DUMP, &request, sizeof request) < 0)
+        return false;
+    auto parsed = [](nl_msg* message, void* arg) -> int {
+        rtnl_route* route = nullptr;
+        if (rtnl_route_parse(nlmsg_hdr(message), &route) >= 0 && route) {
+            (*static_cast<Each*>(arg))(route);
+            rtnl_route_put(route);
+        }
+        return NL_OK;
+    };
+    nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, parsed, &each);
+    return nl_recvmsgs_default(sock) >= 0;
+}
+
 Held linkLocalRouteOn(nl_sock* sock, unsigned ifindex) {
-    NlCacheHandle routes;
-    if (!sock || rtnl_route_alloc_cache(sock, AF_INET, 0, &routes.p) < 0) {
+    Held held = Held::None;
+    const bool read =
+        sock && forEachRoute(sock, [&](rtnl_route* route) {
+            if (held == Held::Ours || rtnl_route_get_table(route) != RT_TABLE_MAIN ||
+                !isLinkLocalNet(rtnl_route_get_dst(route)) || !hasNexthopOn(route, static_cast<int>(ifindex)))
+                return;
+            held = rtnl_route_get_protocol(route) == kOurRouteProtocol ? Held::Ours : Held::Other;
+        });
+    if (!read) {
         Trace("Link-local route on adapter %u: cannot read routes\n", ifindex);
         return Held::Unreadable;
-    }
-    Held held = Held::None;
-    for (nl_object* o = nl_cache_get_first(routes.p); o; o = nl_cache_get_next(o)) {
-        auto* route = reinterpret_cast<rtnl_route*>(o);
-        if (rtnl_route_get_table(route) != RT_TABLE_MAIN || !isLinkLocalNet(rtnl_route_get_dst(route)) ||
-            !hasNexthopOn(route, static_cast<int>(ifindex)))
-            continue;
-        if (rtnl_route_get_protocol(route) == kOurRouteProtocol)
-            return Held::Ours;
-        held = Held::Other;
     }
     return held;
 }

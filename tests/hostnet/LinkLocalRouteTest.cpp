@@ -1,4 +1,6 @@
 // The on-link route to 169.254.0.0/16 (RFC 3927) added for the detour and removed after it.
+#include <net/if.h>
+
 #include <memory>
 #include <string>
 
@@ -79,6 +81,10 @@ TEST_F(LinkLocalRouteTest, ARouteOnAnotherInterfaceDoesNotCount) {
         LinkLocalRoute route(pair->IndexA());
         EXPECT_TRUE(route.Ensure());
         EXPECT_TRUE(route.Added());
+        // Both routes to the one network are seen, each on its card (two cards, a detour on each).
+        EXPECT_TRUE(LinkLocalRoute::OursPresent(pair->IndexA()));
+        EXPECT_TRUE(LinkLocalRoute::Present(::if_nametoindex("fwhnother")));
+        EXPECT_FALSE(LinkLocalRoute::OursPresent(::if_nametoindex("fwhnother")));
         pair->Leave();
         EXPECT_NE(linkLocalRoutes().find("dev " + pair->VethA()), std::string::npos);
         pair->EnterA();
