@@ -22,7 +22,12 @@ Text who(const Target& camera) {
 
 } // namespace
 
-std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card, const std::set<std::string>& siblings) {
+std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card, const std::set<std::string>& siblings,
+                                                  bool elsewhere) {
+    // Whose an entry on that card is: this controller's own card, another's of the run, or nobody's.
+    auto leftToOthers = [&](const std::string& on) {
+        return siblings.count(on) != 0 || (!elsewhere && on != card.interfaceName);
+    };
     CameraNetwork& network = m_parts.network;
     RestoreJournal& journal = m_parts.journal;
     std::string problem;
@@ -33,7 +38,7 @@ std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card, const 
     }
     for (const PendingRoute& r : pending.routes) {
         // Another front end that is running now owns its entries; only a dead run's are leftovers.
-        if (r.owner.Alive() || siblings.count(r.adapter) != 0)
+        if (r.owner.Alive() || leftToOthers(r.adapter))
             continue;
         // The entry says where to look; what is removed is only a route with our mark, and only
         // while no job holds the card.
@@ -59,7 +64,7 @@ std::shared_ptr<JobRequest> Homecoming::Leftovers(const JobAdapter& card, const 
     request->workflow = Workflow::Homecoming;
     request->adapter = card;
     for (const PendingRestore& r : pending.restores) {
-        if (r.owner.Alive() || siblings.count(r.adapter) != 0)
+        if (r.owner.Alive() || leftToOthers(r.adapter))
             continue;
         Target t;
         t.mac = r.mac;

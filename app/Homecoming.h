@@ -35,8 +35,10 @@ public:
 
     // Removes the routes a dead run left and says which of its cameras the job on card must send
     // home (none when there are none); those on other cards are sent home from here, once, except
-    // on the siblings, cards another controller of this run owns.
-    std::shared_ptr<JobRequest> Leftovers(const JobAdapter& card, const std::set<std::string>& siblings = {});
+    // on the siblings, cards another controller of this run owns, and, without elsewhere, on any
+    // other card.
+    std::shared_ptr<JobRequest> Leftovers(const JobAdapter& card, const std::set<std::string>& siblings = {},
+                                          bool elsewhere = true);
     // Waits for the start-up's search and takes the cameras it does not show out of the request,
     // for a later start; true when none is left, and then says so at once (the caller ends the
     // job unstarted).

@@ -57,7 +57,7 @@ void CTarnDlg::OnInitDialog(std::optional<int> adapterChoice) {
     m_window.SetAdapterList(descriptions, m_discovery.AdapterIndex());
 
     m_runner.RightsNote(); // asked once, before anything needs a capability
-    auto homecoming = m_homecoming.Leftovers(jobAdapter(), m_platform.siblingCards);
+    auto homecoming = m_homecoming.Leftovers(jobAdapter(), m_platform.siblingCards, m_platform.leftoversElsewhere);
     startReceiver();
     OnSearch();
     showStartNote();

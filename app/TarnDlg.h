@@ -53,6 +53,7 @@ struct ControllerPlatform {
     // and what an earlier run left on the other cards is theirs to put right.
     bool bindToCard = false;
     std::set<std::string> siblingCards{};
+    bool leftoversElsewhere = true; // and what it left on cards no controller of the run owns
 };
 
 // Whether an upgrade flashes, or only asks each camera and says what it would do.

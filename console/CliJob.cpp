@@ -95,11 +95,44 @@ ConsoleProgress::Style progressStyle(const Options& o, std::size_t cards) {
     return o.progress ? ConsoleProgress::Style::Events : ConsoleProgress::Style::None;
 }
 
-// The cards to search on: the one asked for (or the default), several, or every wired one.
-std::vector<int> adaptersOf(const Options& o, const CTarnDlg::Platform& platform) {
-    HostAdapterList list =
-        EnumerateHostAdapters(platform.readAdapters ? platform.readAdapters() : ReadSystemAdapters());
-    return ResolveAdapters(list, o.adapter);
+// The cards to search on: the one asked for (or the default), several, or every wired one, with
+// the list they were chosen from.
+struct ChosenCards {
+    HostAdapterList list;
+    std::vector<int> choices;
+
+    const HostAdapter& at(int choice) const { return list.adapters.at(static_cast<std::size_t>(choice)); }
+};
+
+ChosenCards adaptersOf(const Options& o, const CTarnDlg::Platform& platform) {
+    ChosenCards chosen{EnumerateHostAdapters(platform.readAdapters ? platform.readAdapters() : ReadSystemAdapters()),
+                       {}};
+    chosen.choices = ResolveAdapters(chosen.list, o.adapter);
+    return chosen;
+}
+
+// What a run over several cards cannot keep, refused before anything is sent.
+void checkSeveralCards(const Options& o, const ChosenCards& chosen) {
+    if (chosen.choices.size() < 2)
+        return;
+    if (o.canary > 0)
+        throw UsageError{"--canary takes one card: each card's job would hold back only its own cameras"};
+    std::map<std::string, std::string> subnets; // first three octets -> the card that has them
+    for (int choice : chosen.choices) {
+        const HostAdapter& card = chosen.at(choice);
+        const std::string subnet = card.address.substr(0, card.address.rfind('.'));
+        if (o.workflow == Workflow::AutoIp && !subnets.emplace(subnet, card.interfaceName).second)
+            throw UsageError{"auto-ip over " + subnets[subnet] + " and " + card.interfaceName + ", both on " + subnet +
+                             ".0/24, would hand out the same addresses behind each; run it on one card at a time"};
+    }
+    for (int choice : chosen.choices) {
+        const HostAdapter& card = chosen.at(choice);
+        std::string why;
+        if (!CardBindable(card.interfaceName, why))
+            throw UsageError{"cannot bind a connection to " + card.interfaceName + " (" + why +
+                             "), which several cards need to keep their cameras apart (Linux 5.7 or later, or "
+                             "CAP_NET_RAW); give one --adapter"};
+    }
 }
 
 // The image is read once, before anything is sent: every camera gets these bytes.
@@ -121,25 +154,31 @@ struct Controllers {
     std::vector<std::unique_ptr<CTarnDlg>> owned;
     std::vector<CTarnDlg*> cards;
 
-    Controllers(const std::vector<int>& choices, CliWindow& window, const CTarnDlg::Platform& platform) {
-        const HostAdapterList list =
-            EnumerateHostAdapters(platform.readAdapters ? platform.readAdapters() : ReadSystemAdapters());
-        for (int choice : choices) {
+    Controllers(const ChosenCards& chosen, CliWindow& window, const CTarnDlg::Platform& platform) {
+        const std::vector<int>& choices = chosen.choices;
+        for (std::size_t i = 0; i < choices.size(); ++i) {
             // The console's login comes from its own options, or from the store as the session decides.
             CTarnDlg::Platform own = platform;
             own.logins = nullptr;
             if (choices.size() > 1) {
                 own.bindToCard = true;
                 for (int other : choices)
-                    if (other != choice)
-                        own.siblingCards.insert(list.adapters[static_cast<std::size_t>(other)].interfaceName);
+                    if (other != choices[i])
+                        own.siblingCards.insert(chosen.at(other).interfaceName);
+                // What an earlier run left on a card outside this run is put right once, by the first.
+                own.leftoversElsewhere = i == 0;
             }
             clocks.push_back(std::make_unique<Clock>(Clock::ScaleFromEnvironment()));
             owned.push_back(std::make_unique<CTarnDlg>(window, *clocks.back(), own));
             cards.push_back(owned.back().get());
         }
-        for (std::size_t i = 0; i < choices.size(); ++i)
+        for (std::size_t i = 0; i < choices.size(); ++i) {
             cards[i]->OnInitDialog(choices[i]);
+            // The controller reads the cards anew: one that went meanwhile must not leave two on one card.
+            const HostAdapter* opened = cards[i]->Discovery().ChosenAdapter();
+            if (choices.size() > 1 && (!opened || opened->interfaceName != chosen.at(choices[i]).interfaceName))
+                throw UsageError{"the network cards changed while the run started; run it again"};
+        }
     }
 };
 
@@ -153,6 +192,7 @@ struct Session {
     const std::vector<CTarnDlg*>& cards;
     Login login{o.user, o.password};
     std::set<Mac> doublesSaid;
+    std::vector<CTarnDlg*> pressed{}; // the cards whose button this run pressed
 
     bool severalCards() const { return cards.size() > 1; }
 
@@ -332,31 +372,35 @@ struct Session {
             cameras.emplace_back();
         }
         ConsoleProgress progress(jobs, err, progressStyle(o, cards.size()), window.Translate(), stream);
-        for (std::size_t i = 0; i < jobs.size(); ++i)
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            pressed.push_back(jobs[i].dlg);
             PressWorkflow(*jobs[i].dlg, *o.workflow, inputsOf(o, login, cameras[i], image),
                           o.dryRun ? UpgradeMode::DryRun : UpgradeMode::Flash);
+        }
         if (!waitForWorkflow(cards, progress))
             return stop();
         return std::nullopt;
     }
 
-    // Why a card's press did nothing; a refusal the job's message already printed is not printed
-    // twice. One card: the refusal is the run's usage error. Several: each is said, and the run
-    // goes on to its list.
-    bool refused() {
-        bool any = false;
-        for (CTarnDlg* card : cards) {
+    // How many pressed cards did nothing, each said with why; a refusal the job's message already
+    // printed is not printed twice. One card: the refusal is the run's usage error. Several: each
+    // is said with its card, and the run goes on to its list.
+    std::size_t refused() {
+        std::size_t refusals = 0;
+        for (CTarnDlg* card : pressed) {
             const Text why = card->Jobs().LastRefusal();
             if (why.empty())
                 continue;
-            any = true;
-            const std::string said = window.Said(why.English()) ? std::string() : window.Say(why);
+            ++refusals;
+            const bool said = window.Said(why.English());
             if (!severalCards())
-                throw UsageError{said};
-            if (!said.empty())
-                err << "flashwell-cli: " << CardName(*card) << ": " << said << "\n";
+                throw UsageError{said ? std::string() : window.Say(why)};
+            err << "flashwell-cli: " << CardName(*card) << ": "
+                << (said ? window.Say(Text("Console", QT_TRANSLATE_NOOP("Console", "its job did nothing (above)")))
+                         : window.Say(why))
+                << "\n";
         }
-        return any;
+        return refusals;
     }
 
     // The job's end on the event stream: how its cameras ended, by outcome.
@@ -377,12 +421,7 @@ struct Session {
 
     // The closing list, the report and the exit status.
     int finish(const std::vector<Mac>& selected) {
-        const std::vector<ListedCamera> rows = ListCameras(cards).rows;
-        std::vector<int> planned;
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (std::find(selected.begin(), selected.end(), rows[r].row.mac()) != selected.end())
-                planned.push_back(static_cast<int>(r));
-        bool anyFailed = PrintDevices(cards, o, out, window.Translate(), o.dryRun ? &planned : nullptr, stream);
+        bool anyFailed = PrintDevices(cards, o, out, window.Translate(), o.dryRun ? &selected : nullptr, stream);
         // The closing search lists cameras afresh: a camera the range had no address for is failed
         // only in its record.
         const std::vector<CameraRecord> all = records();
@@ -393,11 +432,13 @@ struct Session {
             WriteReport(o.report, all);
         if (o.dryRun) {
             // Exit 0 only when every selected camera would be flashed.
-            anyFailed = planned.size() < selected.size() || std::any_of(planned.begin(), planned.end(), [&](int r) {
-                            const ListedCamera& camera = rows[static_cast<std::size_t>(r)];
-                            const Plan plan = PlanOf(camera.card->Fleet().Outcome(camera.row.mac()));
-                            return plan != Plan::Flash && plan != Plan::Current;
-                        });
+            const std::vector<ListedCamera> rows = ListCameras(cards).rows;
+            anyFailed = std::any_of(selected.begin(), selected.end(), [&](const Mac& mac) {
+                const auto it =
+                    std::find_if(rows.begin(), rows.end(), [&](const ListedCamera& c) { return c.row.mac() == mac; });
+                const Plan plan = it == rows.end() ? Plan::Unreachable : PlanOf(it->card->Fleet().Outcome(mac));
+                return plan != Plan::Flash && plan != Plan::Current;
+            });
         }
         cancel();
         return anyFailed ? kExitFailedCamera : kExitOk;
@@ -407,7 +448,8 @@ struct Session {
 } // namespace
 
 int RunCommand(const Options& o, const CTarnDlg::Platform& platform, std::ostream& out, std::ostream& err) {
-    const std::vector<int> choices = adaptersOf(o, platform);
+    const ChosenCards chosen = adaptersOf(o, platform);
+    checkSeveralCards(o, chosen);
     const std::shared_ptr<const FirmwareImage> image = imageOf(o);
     CliWindow window(err);
     std::optional<EventStream> events;
@@ -415,7 +457,7 @@ int RunCommand(const Options& o, const CTarnDlg::Platform& platform, std::ostrea
         events.emplace(out);
     EventStream* stream = events ? &*events : nullptr;
     window.StreamTo(stream);
-    Controllers controllers(choices, window, platform);
+    Controllers controllers(chosen, window, platform);
     Session run{o, out, err, window, stream, controllers.cards, {o.user, o.password}, {}};
     run.takeStoredLogin(platform.logins.get());
     // Replies keep arriving after the requests; the wait is the collection window.
@@ -430,13 +472,14 @@ int RunCommand(const Options& o, const CTarnDlg::Platform& platform, std::ostrea
     const std::vector<Mac> selected = run.selection();
     if (const auto stoppedWith = run.work(selected, image))
         return *stoppedWith;
-    const bool refused = run.refused();
-    if (stream && !refused)
+    // The jobs that ran end on the stream, whatever became of a card that refused.
+    const std::size_t refused = run.refused();
+    if (stream && refused < run.pressed.size())
         run.sayEnded(selected);
     // Re-addressing ends with a Search: collect its replies as well.
     if (o.workflow == Workflow::AutoIp && !pause(o.wait, run.cards, stream))
         return run.stop();
     run.sayDoubles();
     const int status = run.finish(selected);
-    return refused ? kExitUsage : status;
+    return refused > 0 ? kExitUsage : status;
 }

@@ -106,6 +106,10 @@ RunListing ListCameras(const std::vector<CTarnDlg*>& cards) {
             else if (row.listedAt < listing.rows[it->second].row.listedAt)
                 listing.rows[it->second] = {std::move(row), card};
         }
+    // Over several cards Idx is the row's place in the run's list, which --select counts.
+    if (cards.size() > 1)
+        for (std::size_t r = 0; r < listing.rows.size(); ++r)
+            listing.rows[r].row.device.rowIndex = static_cast<std::int32_t>(r);
     for (const ListedCamera& camera : listing.rows) {
         const std::vector<std::string>& on = seenOn[camera.row.mac()];
         if (on.size() < 2)
@@ -125,13 +129,13 @@ RunListing ListCameras(const std::vector<CTarnDlg*>& cards) {
 }
 
 bool PrintDevices(const std::vector<CTarnDlg*>& cards, const Options& o, std::ostream& out,
-                  const Text::Translate& translate, const std::vector<int>* planned, EventStream* events) {
+                  const Text::Translate& translate, const std::vector<Mac>* planned, EventStream* events) {
     const std::vector<ListedCamera> rows = ListCameras(cards).rows;
     bool anyFailed = false;
     for (const ListedCamera& camera : rows)
         anyFailed = anyFailed || camera.row.Failed();
     auto isPlanned = [&](std::size_t r) {
-        return planned && std::find(planned->begin(), planned->end(), static_cast<int>(r)) != planned->end();
+        return planned && std::find(planned->begin(), planned->end(), rows[r].row.mac()) != planned->end();
     };
     // A camera left away from home is no clean success, whatever its Status says of its work.
     auto awayAt = [&](const ListedCamera& camera) -> std::optional<std::string> {

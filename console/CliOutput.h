@@ -35,15 +35,14 @@ RunListing ListCameras(const std::vector<CTarnDlg*>& cards);
 std::string CardName(const CTarnDlg& card);
 
 // Prints the device list and tells whether any listed camera is marked failed or, after a job, was
-// left away from home. With plans, each selected row's plan, model and version go with it. The
+// left away from home. With plans, each planned camera's plan, model and version go with it. The
 // table is in the console's language; JSON keeps the English texts, which scripts match on. With an
 // event stream the JSON is its closing line. With several cards the table shows each row's card.
 bool PrintDevices(const std::vector<CTarnDlg*>& cards, const Options& o, std::ostream& out,
-                  const Text::Translate& translate, const std::vector<int>* planned = nullptr,
+                  const Text::Translate& translate, const std::vector<Mac>* planned = nullptr,
                   EventStream* events = nullptr);
-inline bool PrintDevices(CTarnDlg& dlg, const Options& o, std::ostream& out, const Text::Translate& translate,
-                         const std::vector<int>* planned = nullptr, EventStream* events = nullptr) {
-    return PrintDevices(std::vector<CTarnDlg*>{&dlg}, o, out, translate, planned, events);
+inline bool PrintDevices(CTarnDlg& dlg, const Options& o, std::ostream& out, const Text::Translate& translate) {
+    return PrintDevices(std::vector<CTarnDlg*>{&dlg}, o, out, translate);
 }
 // The run's records as one JSON array (FILE.json) or as CSV with a header row (FILE.csv).
 void WriteReport(const std::string& path, const std::vector<CameraRecord>& records);

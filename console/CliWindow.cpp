@@ -8,7 +8,10 @@ void CliWindow::ControlsEnabled(bool enabled) {
 }
 
 void CliWindow::ApplyLanguage(unsigned codePage) {
-    // Chosen once, before any job speaks.
+    // Chosen once, before any job speaks: with several cards the later controllers' start-ups
+    // must not load it again under a job of the first.
+    if (m_languageApplied.exchange(true))
+        return;
     if (LoadTranslation(m_translator, codePage))
         m_translate = TranslateWith(m_translator);
 }

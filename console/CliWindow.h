@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -44,6 +45,7 @@ private:
     std::ostream& m_err;
     bool m_enabled = true;
     std::set<std::string> m_said;
+    std::atomic<bool> m_languageApplied{false};
     QTranslator m_translator;
     Text::Translate m_translate; // none: English
     EventStream* m_events = nullptr;

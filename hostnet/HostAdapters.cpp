@@ -14,8 +14,11 @@ HostAdapterList EnumerateHostAdapters(const std::vector<AdapterData>& system) {
             continue;
         Trace("Description = %s\n", a.description.c_str());
         Trace("Index = %u\n", a.index);
-        HostAdapter entry{
-            a.description, {}, a.index, a.interfaceName, a.hardwareAddress, !a.wireless && *a.netConnectionStatus == 2};
+        // A tunnel (a VPN's tun0, wg0) has no Ethernet address.
+        const bool ethernet = a.hardwareAddress != std::array<std::uint8_t, 6>{};
+        HostAdapter entry{a.description,     {},
+                          a.index,           a.interfaceName,
+                          a.hardwareAddress, ethernet && !a.wireless && !a.bridge && *a.netConnectionStatus == 2};
         if (a.ipEnabled && defaultPosition == -1)
             defaultPosition = static_cast<int>(list.adapters.size());
         for (const std::string& address : a.ipAddresses) {

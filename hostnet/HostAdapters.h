@@ -20,6 +20,7 @@ struct AdapterData {
     bool dhcpEnabled = false;                      // an IPv4 address holds a finite lease
     std::array<std::uint8_t, 6> hardwareAddress{}; // the card's Ethernet address; zero when it has none
     bool wireless = false;                         // an 802.11 card
+    bool bridge = false;                           // a software bridge (docker0, virbr0): no cable of its own
 };
 
 // One "Network Card" entry; entry i is list row i.
@@ -29,7 +30,8 @@ struct HostAdapter {
     unsigned index = 0;
     std::string interfaceName;
     std::array<std::uint8_t, 6> hardwareAddress{};
-    bool wiredUp = false; // not wireless, and up with carrier: a card "all-wired" takes
+    // An Ethernet card, neither wireless nor a bridge, up with carrier: a card "all-wired" takes.
+    bool wiredUp = false;
 };
 
 struct HostAdapterList {

@@ -72,6 +72,7 @@ std::vector<AdapterData> ReadSystemAdapters() {
         unsigned flags = rtnl_link_get_flags(link);
         std::error_code noSysfs;
         a.wireless = sysfs && std::filesystem::exists("/sys/class/net/" + a.interfaceName + "/wireless", noSysfs);
+        a.bridge = sysfs && std::filesystem::exists("/sys/class/net/" + a.interfaceName + "/bridge", noSysfs);
         if (sysfs && isBluetooth(a.interfaceName))
             a.pnpDeviceId = "BTH\\" + a.interfaceName;
         if ((flags & IFF_LOOPBACK) == 0)

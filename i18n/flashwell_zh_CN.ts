@@ -74,6 +74,10 @@
         <source>Card</source>
         <translation>网卡</translation>
     </message>
+    <message>
+        <source>its job did nothing (above)</source>
+        <translation>其作业未执行（见上文）</translation>
+    </message>
 </context>
 <context>
     <name>Note</name>

@@ -1,10 +1,13 @@
 #include "webops/CameraWebClient.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "util/Trace.h"
 #include "util/Utf8.h"
@@ -113,6 +116,18 @@ bool resetAccepted(const std::string& answer) {
     return start == std::string::npos || answer.compare(start, 2, "OK") == 0;
 }
 
+// Every connection leaves through the camera's card, or is not made: a route through another card
+// could reach another camera at the same address.
+int bindToCard(void* card, curl_socket_t fd, curlsocktype purpose) {
+    const auto& name = *static_cast<const std::string*>(card);
+    if (purpose != CURLSOCKTYPE_IPCXN)
+        return CURL_SOCKOPT_OK;
+    if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), static_cast<socklen_t>(name.size() + 1)) == 0)
+        return CURL_SOCKOPT_OK;
+    Trace("Binding a connection to %s failed: %s\n", name.c_str(), std::strerror(errno));
+    return CURL_SOCKOPT_ERROR;
+}
+
 RequestResult perform(const CameraAddress& camera, const char* object, Exchange& x, const UploadBody* body,
                       UploadReply* uploaded = nullptr) {
     globalInit();
@@ -124,9 +139,10 @@ RequestResult perform(const CameraAddress& camera, const char* object, Exchange&
     std::string url = "http://" + camera.host + ":" + std::to_string(camera.port) + object;
     std::string user = cut31(camera.user), password = cut31(camera.password);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    const std::string card = "if!" + camera.card;
-    if (!camera.card.empty())
-        curl_easy_setopt(curl, CURLOPT_INTERFACE, card.c_str());
+    if (!camera.card.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, bindToCard);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &camera.card);
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
@@ -239,4 +255,17 @@ RequestResult RequestFactoryReset(const CameraAddress& camera, ResetReply& reply
 RequestResult RequestFactoryReset(const CameraAddress& camera, const StopRequested& stop) {
     ResetReply ignored;
     return RequestFactoryReset(camera, ignored, stop);
+}
+
+bool CardBindable(const std::string& card, std::string& why) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, card.c_str(), static_cast<socklen_t>(card.size() + 1)) != 0) {
+        why = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }

@@ -74,6 +74,10 @@ RequestResult UploadFirmware(const CameraAddress& camera, const UploadBody& body
 RequestResult RequestFactoryReset(const CameraAddress& camera, ResetReply& reply, const StopRequested& stop = {});
 RequestResult RequestFactoryReset(const CameraAddress& camera, const StopRequested& stop = {});
 
+// Whether this process may bind a connection to the card (Linux 5.7 and later let anyone; before,
+// it takes CAP_NET_RAW); why not, when it may not.
+bool CardBindable(const std::string& card, std::string& why);
+
 // Reads the image into the cameras' exact multipart layout: file size + 272 bytes. Nothing when
 // the file cannot be opened or read.
 UploadBody BuildUploadBody(const std::string& firmwarePath);

@@ -16,13 +16,18 @@ using testsupport::WaitUntil;
 
 class SeveralCardsE2E : public CliFixture {};
 
+// Twins at the factory address behind each card, both cards on one subnet, burning for burnSec.
+VirtualLan::Options twoPallets(int burnSec) {
+    const std::string slow = " --version V1.04 --burn-sec " + std::to_string(burnSec) + " --reboot-ms 500";
+    return {.cameras = {"--name A1" + slow, "--name A2" + slow},
+            .secondIp = "192.168.0.11/24",
+            .secondCameras = {"--name B1" + slow, "--name B2" + slow}};
+}
+
 // Both pallets sit at the factory address, one behind each card, on one subnet: only a camera
 // spoken to through its own card is reached, and twins on each card are moved away and back.
 TEST_F(SeveralCardsE2E, OneUpgradeRunsOnBothCardsWithADetourAndAJournalEntryOnEach) {
-    const std::string slow = " --version V1.04 --burn-sec 100 --reboot-ms 500";
-    VirtualLan lan({.cameras = {"--name A1" + slow, "--name A2" + slow},
-                    .secondIp = "192.168.0.11/24",
-                    .secondCameras = {"--name B1" + slow, "--name B2" + slow}});
+    VirtualLan lan(twoPallets(100));
     const int pid = CliInBackground(lan, "--adapter eth0,eth1 upgrade " + Image() + " --select all --wait 1.5");
     ASSERT_GT(pid, 0);
     // While the twins burn away from home, the journal holds a way home on each card.
@@ -54,6 +59,45 @@ TEST_F(SeveralCardsE2E, OneUpgradeRunsOnBothCardsWithADetourAndAJournalEntryOnEa
         EXPECT_EQ(Matches(lan.CameraLog(camera), "POST /firmwareupgrade.cgi from ([0-9.]+)"),
                   std::vector<std::string>{camera <= 2 ? "192.168.0.10" : "192.168.0.11"})
             << lan.CameraLog(camera);
+}
+
+// Killed while twins burn away from home on both cards: the next run over both sends each card's
+// cameras home through that card and removes both cards' routes.
+TEST_F(SeveralCardsE2E, AKilledRunOverTwoCardsIsPutRightOnEachCardAtTheNextStart) {
+    VirtualLan lan(twoPallets(300));
+    const int pid = CliInBackground(lan, "--adapter eth0,eth1 upgrade " + Image() + " --select all --wait 1");
+    ASSERT_GT(pid, 0);
+    auto burning = [&] {
+        for (int camera = 1; camera <= 4; ++camera)
+            if (lan.CameraLog(camera).find("firmwareupgrade.cgi") == std::string::npos)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil(burning, 20s)) << Journal();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::ProcessEnded(pid); }, 5s));
+    EXPECT_EQ(Matches(Journal(), "\"moved_to\": \"(169\\.254\\.[0-9.]+)\"").size(), 4u) << Journal();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int camera = 1; camera <= 4; ++camera)
+                if (lan.CameraLog(camera).find("back from reboot") == std::string::npos)
+                    return false;
+            return true;
+        },
+        20s));
+    CliRun next = Cli(lan, "--adapter eth0,eth1 search --wait 1");
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    ASSERT_EQ(next.devices.size(), 4u) << next.output << next.errors;
+    for (const auto& d : next.devices)
+        EXPECT_EQ(d["ip"], "192.168.0.20") << d << next.errors;
+    for (const char* card : {"eth0", "eth1"})
+        EXPECT_NE(next.errors.find(std::string("removed the link-local route an earlier run had added on ") + card),
+                  std::string::npos)
+            << next.errors;
+    EXPECT_EQ(Matches(next.errors, "(sent [AB][12] \\()").size(), 4u) << "each camera sent home once: " << next.errors;
+    EXPECT_EQ(Journal().find("\"moved_to\""), std::string::npos) << Journal();
+    int rc = -1;
+    EXPECT_EQ(lan.RunInHost("ip route | grep 169.254", rc), "");
 }
 
 // A cable between the two switches: every camera answers on both cards, and is listed (and

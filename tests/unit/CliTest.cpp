@@ -129,21 +129,42 @@ TEST(CliTest, HugeAdapterPositionIsAUsageError) {
 }
 
 TEST(CliTest, SeveralCardsByNameOrEveryWiredOneThatIsUp) {
-    AdapterData wifi = adapter("wlan0", true, {"10.0.0.5"});
+    std::uint8_t last = 0;
+    auto card = [&](const std::string& name, std::vector<std::string> addresses) {
+        AdapterData a = adapter(name, true, std::move(addresses));
+        a.hardwareAddress = {0x02, 0, 0, 0, 0, ++last};
+        return a;
+    };
+    AdapterData wifi = card("wlan0", {"10.0.0.5"});
     wifi.wireless = true;
-    AdapterData unplugged = adapter("eth2", true, {"10.1.0.5"});
+    AdapterData unplugged = card("eth2", {"10.1.0.5"});
     unplugged.netConnectionStatus = 7;
+    AdapterData bridge = card("docker0", {"172.17.0.1"});
+    bridge.bridge = true;
+    AdapterData tunnel = adapter("wg0", true, {"10.8.0.2"}); // no Ethernet address
     const HostAdapterList cards =
-        EnumerateHostAdapters({adapter("eth0", true, {"192.168.0.10"}), wifi, adapter("eth1", true, {"192.168.0.11"}),
-                               unplugged, adapter("eth3", false, {"fe80::3"})});
-    ASSERT_EQ(cards.adapters.size(), 5u);
-    EXPECT_EQ(ResolveAdapters(cards, "all-wired"), (std::vector<int>{0, 2})) << "no Wi-Fi, no card without carrier";
+        EnumerateHostAdapters({card("eth0", {"192.168.0.10"}), wifi, card("eth1", {"192.168.0.11"}), unplugged,
+                               adapter("eth3", false, {"fe80::3"}), bridge, tunnel});
+    ASSERT_EQ(cards.adapters.size(), 7u);
+    EXPECT_EQ(ResolveAdapters(cards, "all-wired"), (std::vector<int>{0, 2}))
+        << "no Wi-Fi, no card without carrier, no bridge, no tunnel";
     EXPECT_EQ(ResolveAdapters(cards, "eth1, eth0,eth1"), (std::vector<int>{0, 2})) << "in list order, each once";
     EXPECT_EQ(ResolveAdapters(cards, ""), (std::vector<int>{0})) << "none given: the default alone";
     EXPECT_EQ(ResolveAdapters(cards, "wlan0,2"), (std::vector<int>{1, 2})) << "named, a card is taken as it is";
     for (const char* bad : {"eth0,eth3", "eth0,nosuch", " , "})
         EXPECT_THROW(ResolveAdapters(cards, bad), UsageError) << bad;
-    EXPECT_THROW(ResolveAdapters(EnumerateHostAdapters({wifi}), "all-wired"), UsageError);
+    EXPECT_THROW(ResolveAdapters(EnumerateHostAdapters({wifi, tunnel}), "all-wired"), UsageError);
+    // What two cards' jobs cannot keep apart is refused before anything is sent.
+    const std::vector<AdapterData> twins = {card("eth0", {"192.168.0.10"}), card("eth1", {"192.168.0.11"})};
+    for (std::vector<const char*> args :
+         {std::vector<const char*>{"--adapter", "eth0,eth1", "auto-ip"},
+          {"--adapter", "all-wired", "upgrade", "x.bin", "--select", "all", "--canary", "1"}}) {
+        const CliResult r = run(args, twins);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find(args[2] == std::string("auto-ip") ? "would hand out the same addresses" : "--canary"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 // --json adapters threw json type_error 316 on an adapter description that is not valid UTF-8.
